@@ -1,0 +1,42 @@
+# KOVRA: `make run` and `make test` work on a fresh Debian 12 machine; the rest are conveniences.
+SHELL := /bin/bash
+BUILD := build
+CMAKE_DIR := $(BUILD)/cmake
+JOBS ?= 2
+
+.PHONY: deps build build-demo run test test-host test-unit test-browser test-native bench dev clean
+
+deps:
+	@bash tools/install-deps.sh
+
+# Release build: no credential is compiled in.
+build: deps
+	@cmake -S . -B $(CMAKE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(CMAKE_DIR) -j $(JOBS)
+
+run: deps
+	@bash tools/run-demo.sh
+
+test: build
+	@bash tools/run-tests.sh
+
+test-host: build
+	@ctest --test-dir $(CMAKE_DIR) --output-on-failure
+
+test-unit: deps
+	@npx vitest run
+
+test-browser: build
+	@npx vitest run --config e2e/browser/vitest.config.ts
+
+test-native: build
+	@bash tools/with-desktop.sh npx vitest run --config e2e/native/vitest.config.ts
+
+bench: build
+	@bash bench/run.sh
+
+dev: deps
+	@npx vite
+
+clean:
+	rm -rf $(BUILD)
