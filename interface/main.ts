@@ -2,22 +2,30 @@ import { createApp, nextTick } from 'vue'
 import { createPinia } from 'pinia'
 import App from './shell/App.vue'
 import { router } from './shell/router'
+import { applyStoredTheme } from './shell/theme'
+import { useBackendStore } from './core/backend'
 import { hostWindow, isDesktopHost } from './core/host'
 import './styles/main.css'
 
+// A desktop panel has no page context menu.
+document.addEventListener('contextmenu', (event) => event.preventDefault())
+
+applyStoredTheme()
+// Inside the host the shell draws its own title bar; dialogs leave it uncovered.
+if (isDesktopHost()) document.documentElement.classList.add('kv-host')
+
+const pinia = createPinia()
 const app = createApp(App)
-app.use(createPinia())
+app.use(pinia)
 app.use(router)
 app.mount('#app')
 
-// A desktop panel has no page context menu; text fields keep theirs.
-document.addEventListener('contextmenu', (event) => {
-  const target = event.target as HTMLElement | null
-  if (!target?.closest('input, textarea, [contenteditable="true"]')) event.preventDefault()
-})
+const backend = useBackendStore(pinia)
+const startConnecting = () => setTimeout(() => void backend.startAutoConnect(), 0)
 
 // The host keeps its window hidden until the first frame is drawn, so it never flashes white.
-if (isDesktopHost()) void showWhenDrawn()
+if (isDesktopHost()) void showWhenDrawn().finally(startConnecting)
+else startConnecting()
 
 async function showWhenDrawn(): Promise<void> {
   await nextTick()

@@ -1,3 +1,5 @@
+import type { ClientUpdateMode } from './routes/clientUpdate'
+
 export interface SimOptions {
   port?: number
   host?: string
@@ -9,6 +11,8 @@ export interface SimOptions {
   speed?: number
   /** `demo` seeds believable data; `empty` starts with nothing but the operator. */
   seed?: 'demo' | 'empty'
+  /** Which client installer `/client/update` offers; `none` (nothing newer) when absent. */
+  clientUpdate?: ClientUpdateMode
   /** Enables the `/__sim/` control endpoints used by tests. */
   testControls?: boolean
 }

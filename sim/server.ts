@@ -1,11 +1,24 @@
 // Builds and starts the simulated kovra server.
-import Fastify, { type FastifyInstance } from 'fastify'
+import Fastify, { type FastifyInstance, type FastifyPluginAsync } from 'fastify'
 import cors from '@fastify/cors'
 import { authHook } from './auth'
 import type { SimOptions } from './options'
 import { SimState } from './state'
 import { seedDemo } from './seed'
+import { initDataDir, removeTemporaryDataDir } from './dataDir'
+import { realtimeRoutes } from './realtime'
 import { identityRoutes } from './routes/identity'
+import { workerRoutes } from './routes/worker'
+import { featureGateRoutes } from './routes/featureGates'
+import { fileRoutes } from './routes/files'
+import { clientUpdateRoutes, setClientUpdateMode } from './routes/clientUpdate'
+import { plannedFailureHook, testControlRoutes } from './routes/testControls'
+import { taskRoutes } from './routes/tasks'
+import { dashboardRoutes } from './routes/dashboard'
+import { processingRoutes } from './routes/processing'
+import { taskControlRoutes } from './routes/taskControls'
+import { boardControlRoutes } from './routes/boardControls'
+import { setSimSpeed } from './simSpeed'
 
 export interface RunningSim {
   app: FastifyInstance
@@ -15,9 +28,25 @@ export interface RunningSim {
   close(): Promise<void>
 }
 
+/** One plugin per resource; each gets the shared state. Add new resources here. */
+const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
+  identityRoutes,
+  realtimeRoutes,
+  workerRoutes,
+  featureGateRoutes,
+  fileRoutes,
+  clientUpdateRoutes,
+  taskRoutes,
+  dashboardRoutes,
+  processingRoutes,
+]
+
 export async function buildSim(options: SimOptions = {}): Promise<{ app: FastifyInstance; state: SimState }> {
   const state = new SimState(options.token)
+  initDataDir(state, options.dataDir)
+  setSimSpeed(state, options.speed)
   if ((options.seed ?? 'demo') === 'demo') seedDemo(state)
+  if (options.clientUpdate) setClientUpdateMode(state, options.clientUpdate)
 
   const app = Fastify({ logger: false, bodyLimit: 64 * 1024 * 1024 })
   await app.register(cors, {
@@ -27,8 +56,13 @@ export async function buildSim(options: SimOptions = {}): Promise<{ app: Fastify
     maxAge: 600,
   })
   app.decorateRequest('caller', null)
+  if (options.testControls) app.addHook('onRequest', plannedFailureHook(state))
   app.addHook('onRequest', authHook(state))
-  await app.register(identityRoutes, { state })
+  for (const plugin of resourcePlugins) await app.register(plugin, { state })
+  if (options.testControls) await app.register(testControlRoutes, { state })
+  if (options.testControls) await app.register(taskControlRoutes, { state })
+  if (options.testControls) await app.register(boardControlRoutes, { state })
+  app.addHook('onClose', async () => removeTemporaryDataDir(state))
   return { app, state }
 }
 

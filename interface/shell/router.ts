@@ -1,7 +1,29 @@
-import { createRouter, createWebHistory } from 'vue-router'
+import { createRouter, createWebHistory, type RouteLocationNormalizedLoaded, type RouteRecordRaw } from 'vue-router'
+import OverviewPage from '@/workbench/OverviewPage.vue'
+import TaskListPage from '@/tasks/TaskListPage.vue'
 import PlaceholderPage from './PlaceholderPage.vue'
 
-export const router = createRouter({
-  history: createWebHistory(),
-  routes: [{ path: '/:path(.*)*', name: 'placeholder', component: PlaceholderPage }],
-})
+// Pages still to come show a plain placeholder; their routes, guard and rail items are final.
+
+const NewTaskPage = PlaceholderPage
+const ProcessorPage = PlaceholderPage
+const AccountsPage = PlaceholderPage
+const SettingsPage = PlaceholderPage
+
+export const routes: RouteRecordRaw[] = [
+  { path: '/', name: 'overview', component: OverviewPage },
+  { path: '/new/:type', name: 'new-task', component: NewTaskPage, props: true },
+  { path: '/processor', name: 'processor', component: ProcessorPage },
+  { path: '/tasks', name: 'tasks', component: TaskListPage },
+  { path: '/accounts', name: 'accounts', component: AccountsPage },
+  { path: '/settings', name: 'settings', component: SettingsPage },
+  { path: '/:unknown(.*)*', redirect: '/' },
+]
+
+export const router = createRouter({ history: createWebHistory(), routes })
+
+/** Kept pages are cached by route name; each new-task type keeps its own editor. */
+export function pageCacheKey(route: Pick<RouteLocationNormalizedLoaded, 'name' | 'params'>): string {
+  const name = String(route.name ?? '')
+  return name === 'new-task' ? `new-task:${String(route.params.type ?? '')}` : name
+}

@@ -1,0 +1,45 @@
+// Runs in the page: scrolls the task list up and down at 2.4 px/ms for `duration` ms and
+// records each animation frame's length. Kept as text so it reaches the page unchanged.
+export const MEASURE_IN_PAGE = `async function (duration) {
+  const scroller = document.querySelector('[data-task-scroller]')
+  if (!scroller) throw new Error('no task list on the page')
+  const pxPerMs = 2.4
+  const frames = []
+  const perSecond = new Map()
+  await new Promise(function (resolve) {
+    let start = 0
+    let last = 0
+    let direction = 1
+    function step(time) {
+      if (!start) {
+        start = last = time
+      } else {
+        frames.push(time - last)
+        const second = Math.floor((time - start) / 1000)
+        perSecond.set(second, (perSecond.get(second) || 0) + 1)
+      }
+      const max = scroller.scrollHeight - scroller.clientHeight
+      let next = scroller.scrollTop + direction * pxPerMs * (time - last || 16)
+      if (next >= max || next <= 0) {
+        direction = -direction
+        next = Math.max(0, Math.min(max, next))
+      }
+      scroller.scrollTop = next
+      last = time
+      if (time - start < duration) requestAnimationFrame(step)
+      else resolve()
+    }
+    requestAnimationFrame(step)
+  })
+  const whole = Math.floor(duration / 1000)
+  const seconds = [...perSecond.entries()].filter(([second]) => second < whole).map(([, count]) => count)
+  const sorted = [...seconds].sort((a, b) => a - b)
+  return {
+    frames: frames.length,
+    seconds: seconds.length,
+    medianFps: sorted[Math.floor(sorted.length / 2)] || 0,
+    worstSecondFps: sorted[0] || 0,
+    longestFrameMs: Math.max(...frames),
+    framesOver50: frames.filter((length) => length > 50).length,
+  }
+}`

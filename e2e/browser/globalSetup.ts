@@ -1,0 +1,23 @@
+// Builds the interface once per run, with the constants the browser tests expect.
+import { build } from 'vite'
+import { existsSync } from 'node:fs'
+import { fileURLToPath } from 'node:url'
+import { E2E_BUILD_CONSTANTS, E2E_INTERFACE_DIR } from './buildDir'
+
+const root = fileURLToPath(new URL('../..', import.meta.url))
+
+export default async function setup(): Promise<void> {
+  // KOVRA_E2E_REUSE_BUILD=1 skips the build while iterating on tests alone.
+  if (process.env.KOVRA_E2E_REUSE_BUILD === '1' && existsSync(`${E2E_INTERFACE_DIR}/index.html`)) return
+  const saved = { ...process.env }
+  Object.assign(process.env, E2E_BUILD_CONSTANTS)
+  try {
+    await build({
+      configFile: `${root}vite.config.ts`,
+      logLevel: 'warn',
+      build: { outDir: E2E_INTERFACE_DIR, emptyOutDir: true },
+    })
+  } finally {
+    process.env = saved
+  }
+}

@@ -1,0 +1,162 @@
+// The shell end to end: start-up screens, operator login, feature-switch guard, offline and
+// recovery, realtime dashboard reload, and the close guard (with a recording host bridge).
+import { describe, expect, it } from 'vitest'
+import type { Page } from 'playwright-core'
+import { taskQueueOf } from '../../sim/taskQueue'
+import { workerOf } from '../../sim/workerState'
+import { DEMO_DEVICES, E2E_OPERATOR_TOKEN, emitHostEvent, hostCalls, useBrowserEnv } from './fixtures'
+
+const env = useBrowserEnv()
+
+const rail = (page: Page) => page.getByRole('navigation', { name: '主导航' })
+const railLabels = (page: Page) =>
+  rail(page)
+    .locator('[data-nav-item]')
+    .evaluateAll((items) => items.map((item) => item.getAttribute('aria-label')))
+
+/** The workbench's first load fills the task store; its refresh button is enabled once that ends. */
+async function workbenchLoaded(page: Page): Promise<void> {
+  const refresh = page.getByRole('button', { name: '刷新' })
+  await refresh.waitFor()
+  await expect.poll(() => refresh.isEnabled()).toBe(true)
+}
+
+function gates(platforms: { qn: boolean; pdd: boolean; dy: boolean }) {
+  return { ai_generation_enabled: true, material_processing_enabled: true, short_video_enabled: true, platforms }
+}
+
+async function dashboardRequests(): Promise<number> {
+  const answer = await fetch(`${env.sim.url}/__sim/dashboard/requests`)
+  return ((await answer.json()) as { count: number }).count
+}
+
+describe('start-up and connection form', () => {
+  it('shows the connection form when no credential is stored', async () => {
+    const page = await env.openPanel()
+    await page.getByRole('heading', { name: '管理员维护' }).waitFor()
+    expect(await page.getByRole('button', { name: '管理员连接' }).isDisabled()).toBe(true)
+    expect(await rail(page).count()).toBe(0)
+  })
+
+  it('refuses a wrong operator token with a toast and lets the right one in', async () => {
+    const page = await env.openPanel()
+    await page.getByLabel('服务端地址').fill(env.sim.url)
+    await page.getByLabel('管理员令牌').fill('wrong-token')
+    await page.getByLabel('管理员令牌').press('Enter')
+    await expect.poll(() => page.locator('[data-toast]').textContent()).toContain('管理员连接失败')
+    expect(await page.getByRole('heading', { name: '管理员维护' }).isVisible()).toBe(true)
+
+    await page.getByLabel('管理员令牌').fill(E2E_OPERATOR_TOKEN)
+    await page.getByRole('button', { name: '管理员连接' }).click()
+    await rail(page).waitFor()
+    expect(await railLabels(page)).toEqual(['工作台', '任务队列', '素材处理', '账号管理', '设置'])
+  })
+})
+
+describe('feature switches', () => {
+  it('leaves only 设置 without platforms, moves /tasks to /settings, and restores the rail live', async () => {
+    const page = await env.openPanel({ deviceToken: DEMO_DEVICES.shopA, path: '/tasks' })
+    await rail(page).waitFor()
+    expect(await railLabels(page)).toContain('任务队列')
+
+    await env.simControl('PUT', '/__sim/feature-gates/u-shop-a', gates({ qn: false, pdd: false, dy: false }))
+    await expect.poll(() => railLabels(page)).toEqual(['设置'])
+    await expect.poll(() => new URL(page.url()).pathname).toBe('/settings')
+    expect(await page.getByRole('button', { name: '新任务' }).count()).toBe(0)
+
+    await page.evaluate(() => ((window as unknown as { kovraNoReload: boolean }).kovraNoReload = true))
+    await env.simControl('PUT', '/__sim/feature-gates/u-shop-a', gates({ qn: false, pdd: false, dy: true }))
+    await expect.poll(() => railLabels(page)).toEqual(['工作台', '任务队列', '素材处理', '账号管理', '设置'])
+    expect(await page.evaluate(() => (window as unknown as { kovraNoReload?: boolean }).kovraNoReload)).toBe(true)
+    await env.simControl('PUT', '/__sim/feature-gates/u-shop-a', null)
+  })
+})
+
+describe('server going away', () => {
+  it('shows 服务端离线 while the sim restarts and recovers on its own', async () => {
+    const page = await env.openPanel({ deviceToken: DEMO_DEVICES.operator })
+    const statusButton = page.locator('[data-status-button]')
+    // A workbench load cut off by the restart would rightly open its error dialog; let it finish first.
+    await workbenchLoaded(page)
+    await expect.poll(() => statusButton.getAttribute('title')).toBe('服务状态中心')
+
+    await env.restartSim({ downMs: 1500, whileDown: () => expect.poll(() => statusButton.getAttribute('title')).toBe('服务端离线') })
+    await expect.poll(() => statusButton.getAttribute('title'), { timeout: 25000 }).toBe('服务状态中心')
+    await statusButton.click()
+    await expect.poll(() => page.locator('[data-status-centre]').textContent()).toContain('服务端已连接')
+  })
+})
+
+describe('realtime task events', () => {
+  it('reloads the dashboard exactly once when a watched task completes', async () => {
+    workerOf(env.sim.state).pause()
+    const queue = taskQueueOf(env.sim.state)
+    const task = queue.add({ type: 'publish-item', title: '完成一次', status: 'processing', platform: 'qn', account: 'qn-flagship', user_id: 'admin', user_display_name: '管理员' })
+    const page = await env.openPanel({ deviceToken: DEMO_DEVICES.operator })
+    await workbenchLoaded(page)
+    // Let the start-up loads settle before counting.
+    await expect
+      .poll(async () => {
+        const start = await dashboardRequests()
+        await page.waitForTimeout(600)
+        return (await dashboardRequests()) - start
+      })
+      .toBe(0)
+    const before = await dashboardRequests()
+
+    queue.update(task.id, { status: 'completed', completed_at: new Date().toISOString() })
+    await expect.poll(dashboardRequests).toBe(before + 1)
+    await page.waitForTimeout(1500)
+    expect(await dashboardRequests()).toBe(before + 1)
+
+    // The same task announced again as completed is no news.
+    queue.update(task.id, { title: '完成一次（改）' })
+    await page.waitForTimeout(1000)
+    expect(await dashboardRequests()).toBe(before + 1)
+    workerOf(env.sim.state).resume()
+  })
+})
+
+describe('close guard (recording host bridge)', () => {
+  it('lists running tasks, refuses the system close, then terminates them and destroys the window', async () => {
+    workerOf(env.sim.state).pause()
+    const queue = taskQueueOf(env.sim.state)
+    const base = { type: 'publish-item' as const, platform: 'qn', account: 'qn-flagship', user_id: 'admin', user_display_name: '管理员' }
+    const running = queue.add({ ...base, title: '正在发布的春装', status: 'processing' })
+    const debugging = queue.add({ ...base, title: '', status: 'debugging' })
+
+    const page = await env.openPanel({ deviceToken: DEMO_DEVICES.operator, host: true })
+    await page.getByRole('button', { name: '最小化' }).waitFor()
+    expect(await page.getByRole('button', { name: '最大化' }).count()).toBe(1)
+    await page.getByRole('button', { name: '最大化' }).click()
+    await page.getByRole('button', { name: '还原' }).waitFor()
+    await workbenchLoaded(page)
+    await page.locator('[data-title-bar]').getByRole('button', { name: '关闭' }).click()
+    const dialog = page.getByRole('dialog', { name: '关闭前终止任务？' })
+    await dialog.waitFor()
+    expect(await dialog.textContent()).toContain('正在发布的春装')
+    expect(await dialog.textContent()).toContain(`任务 #${debugging.id}`)
+    expect(await dialog.textContent()).toContain('调试中')
+    expect(await dialog.textContent()).toContain('运行中')
+    expect(await hostCalls(page)).not.toContain('destroy')
+
+    await dialog.getByRole('button', { name: '返回' }).click()
+    await dialog.waitFor({ state: 'detached' })
+    await emitHostEvent(page, 'close-requested')
+    await dialog.waitFor()
+    expect(await hostCalls(page)).not.toContain('destroy')
+
+    await dialog.getByRole('button', { name: '终止并关闭' }).click()
+    await expect.poll(() => hostCalls(page)).toContain('destroy')
+    expect(queue.get(running.id)?.status).toBe('cancelled')
+    expect(queue.get(debugging.id)?.status).toBe('cancelled')
+    workerOf(env.sim.state).resume()
+  })
+
+  it('closes at once when no task runs', async () => {
+    const page = await env.openPanel({ deviceToken: DEMO_DEVICES.shopB, host: true })
+    await rail(page).waitFor()
+    await page.locator('[data-title-bar]').getByRole('button', { name: '关闭' }).click()
+    await expect.poll(() => hostCalls(page)).toEqual(expect.arrayContaining(['close', 'destroy']))
+  })
+})

@@ -1,0 +1,75 @@
+// Screenshots of the built panel against a sim with demo data, in both themes and two window sizes.
+// Run: npx tsx e2e/browser/takeScreenshots.ts   (after the browser tests' build, or KOVRA_E2E_REUSE_BUILD unset)
+// Writes build/screenshots/<page>-<theme>-<width>x<height>.png.
+import { mkdirSync } from 'node:fs'
+import { fileURLToPath } from 'node:url'
+import { startTestSim } from '../../interface/testing/sim'
+import { launchBrowser } from './browser'
+import { serveBuild } from './staticServer'
+import { E2E_INTERFACE_DIR } from './buildDir'
+import { installRecordingHost } from './recordingHost'
+
+const OUT = fileURLToPath(new URL('../../build/screenshots', import.meta.url))
+const SIZES = [
+  { width: 1280, height: 820 },
+  { width: 980, height: 680 },
+]
+const THEMES = ['dark', 'light'] as const
+
+async function main(): Promise<void> {
+  mkdirSync(OUT, { recursive: true })
+  const sim = await startTestSim({ speed: 1 })
+  const web = await serveBuild(E2E_INTERFACE_DIR)
+  const browser = await launchBrowser()
+  try {
+    for (const theme of THEMES) {
+      for (const size of SIZES) {
+        const context = await browser.newContext({ viewport: size, locale: 'zh-CN' })
+        await context.addInitScript(installRecordingHost)
+        await context.addInitScript(
+          ({ url, theme: chosen }) => {
+            localStorage.setItem('kovra-server-config', JSON.stringify({ baseUrl: url, deviceToken: 'dev_demo_ops', authMode: 'device' }))
+            localStorage.setItem('kovra-theme', chosen)
+          },
+          { url: sim.url, theme },
+        )
+        const page = await context.newPage()
+        const name = (view: string) => `${OUT}/${view}-${theme}-${size.width}x${size.height}.png`
+        await page.goto(`${web.url}/`)
+        await page.getByRole('button', { name: '刷新' }).waitFor()
+        await page.waitForTimeout(1200)
+        await page.screenshot({ path: name('overview') })
+
+        await page.locator('[data-status-button]').click()
+        await page.waitForTimeout(400)
+        await page.screenshot({ path: name('status-centre') })
+        await page.keyboard.press('Escape')
+        await page.mouse.click(size.width - 40, size.height / 2)
+
+        await page.getByRole('button', { name: '新任务' }).hover()
+        await page.waitForTimeout(400)
+        await page.screenshot({ path: name('new-task-menu') })
+        await page.mouse.move(size.width - 40, size.height / 2)
+
+        await page.goto(`${web.url}/tasks`)
+        await page.waitForTimeout(2000)
+        await page.screenshot({ path: name('tasks') })
+        await context.close()
+      }
+    }
+    const context = await browser.newContext({ viewport: SIZES[0], locale: 'zh-CN' })
+    await context.addInitScript(installRecordingHost)
+    const page = await context.newPage()
+    await page.goto(`${web.url}/`)
+    await page.getByRole('heading', { name: '管理员维护' }).waitFor()
+    await page.screenshot({ path: `${OUT}/connection-form-1280x820.png` })
+    await context.close()
+    console.log(`screenshots in ${OUT}`)
+  } finally {
+    await browser.close()
+    await web.close()
+    await sim.close()
+  }
+}
+
+void main()

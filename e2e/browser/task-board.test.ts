@@ -1,0 +1,225 @@
+// The task queue board in Chromium against a real sim whose worker runs.
+import { describe, expect, it } from 'vitest'
+import type { Locator, Page } from 'playwright-core'
+import { E2E_OPERATOR_TOKEN, useBrowserEnv } from './fixtures'
+
+// An empty queue (no demo tasks) so every task on the board is one a test made.
+// The sim runs at its normal pace so a running task stays running while the test acts.
+const env = useBrowserEnv({ seed: 'empty', speed: 1 })
+
+const SHOP_DEVICE = 'dev_board_shop'
+
+interface MadeTask {
+  id: number
+  title: string
+}
+
+async function makeTask(fields: Record<string, unknown>): Promise<MadeTask> {
+  const response = await env.simControl('POST', '/__sim/tasks', { announce: true, ...fields })
+  expect(response.status).toBe(201)
+  return (await response.json()) as MadeTask
+}
+
+/** The runs the worker takes next end like this (`captcha` waits 120 s for a code). */
+async function nextOutcomes(...outcomes: string[]): Promise<void> {
+  expect((await env.simControl('POST', '/__sim/task-runner/outcomes', { outcomes })).status).toBe(204)
+}
+
+function ensureShopUser(): void {
+  const state = env.sim.state
+  if (!state.users.has('u-board')) state.addUser({ id: 'u-board', name: '看板店铺组', role: 'user' })
+  if (!state.devices.has('dev-board')) state.addDevice({ id: 'dev-board', name: '看板电脑', user_id: 'u-board', token: SHOP_DEVICE })
+}
+
+async function openBoard(options: { deviceToken?: string; viewport?: { width: number; height: number } } = {}): Promise<Page> {
+  const page = await env.openPanel({
+    ...(options.deviceToken ? { deviceToken: options.deviceToken } : { token: E2E_OPERATOR_TOKEN }),
+    path: '/tasks',
+    viewport: options.viewport,
+  })
+  await page.getByRole('list', { name: '任务列表' }).or(page.getByText('暂无任务')).first().waitFor()
+  return page
+}
+
+function row(page: Page, id: number): Locator {
+  return page.locator(`[data-row-id="${id}"]`)
+}
+
+/** The display status a row shows (`queued`, `awaiting_captcha`, `cancelled` …). */
+function statusOf(page: Page, id: number): Promise<string | null> {
+  return row(page, id).locator('[data-status]').getAttribute('data-status')
+}
+
+function filterButton(page: Page, label: string): Locator {
+  return page.getByRole('navigation', { name: '任务筛选' }).getByRole('button', { name: label })
+}
+
+async function openMenu(page: Page, id: number): Promise<Locator> {
+  await row(page, id).click({ button: 'right' })
+  const menu = page.getByRole('menu', { name: '任务操作' })
+  await menu.waitFor()
+  return menu
+}
+
+describe('task queue board', () => {
+  it('lists a debugging task as both in progress and failed, and a waiting task in progress without counting it', async () => {
+    const debugging = await makeTask({ title: '调试中的任务', status: 'debugging', error: '发布失败：页面元素未找到', started_at: '2024-05-01 10:00:00' })
+    const waiting = await makeTask({ title: '等待中的任务', status: 'waiting' })
+    const done = await makeTask({ title: '完成的任务', status: 'completed' })
+    const page = await openBoard()
+
+    await filterButton(page, '进行中').click()
+    await row(page, debugging.id).waitFor()
+    await row(page, waiting.id).waitFor()
+    expect(await row(page, done.id).count()).toBe(0)
+    expect(await row(page, waiting.id).locator('[data-task-status-label]').innerText()).toContain('排队中')
+
+    await filterButton(page, '已失败').click()
+    await row(page, debugging.id).waitFor()
+    expect(await row(page, waiting.id).count()).toBe(0)
+    expect(await row(page, debugging.id).locator('[data-task-status-label]').innerText()).toContain('调试中')
+
+    // The capsule counts running and queued tasks: the debugging one, not the waiting one.
+    const capsule = page.locator('[data-footer-capsule]')
+    await expect.poll(() => capsule.locator('[title^="进行"]').getAttribute('title')).toBe('进行 1')
+
+    // A debugging run is force-closed, never deleted, from its menu.
+    const menu = await openMenu(page, debugging.id)
+    expect(await menu.getByRole('menuitem').allInnerTexts()).toEqual(['编辑任务', '重试', '强制关闭'])
+    await page.keyboard.press('Escape')
+    await menu.waitFor({ state: 'detached' })
+
+    // The failure explains itself on hover, without its "发布失败：" prefix.
+    await row(page, debugging.id).locator('[data-task-status]').hover()
+    expect(await page.getByRole('tooltip').innerText()).toBe('页面元素未找到')
+  })
+
+  it('cancels a running task: it shows as cancelling, then cancelled', async () => {
+    await nextOutcomes('captcha')
+    const running = await makeTask({ title: '要取消的任务', status: 'pending' })
+    const page = await openBoard()
+    await expect.poll(() => statusOf(page, running.id), { timeout: 20000 }).toBe('awaiting_captcha')
+
+    const menu = await openMenu(page, running.id)
+    await menu.getByRole('menuitem', { name: '取消运行' }).click()
+    const confirm = page.getByRole('dialog', { name: '确认取消任务' })
+    await confirm.getByText('取消会强制停止当前任务，可稍后重新执行。确定取消？').waitFor()
+    await confirm.getByRole('button', { name: '确认取消' }).click()
+    await confirm.waitFor({ state: 'detached' })
+
+    await expect.poll(() => statusOf(page, running.id)).toBe('cancelled')
+    expect(await row(page, running.id).locator('[data-task-status-label]').innerText()).toContain('已取消')
+    const menuAfter = await openMenu(page, running.id)
+    expect(await menuAfter.getByRole('menuitem').allInnerTexts()).toContain('重新执行')
+  })
+
+  it('reports a failing retry in the error dialog', async () => {
+    const failed = await makeTask({ title: '重试会失败的任务', status: 'failed', error: '上传失败' })
+    const page = await openBoard()
+    await row(page, failed.id).waitFor()
+    const planned = await env.simControl('POST', '/__sim/fail-next', {
+      status: 409,
+      path: `/tasks/${failed.id}/retry`,
+      body: { detail: '  店铺正在维护，暂不能重试  ' },
+    })
+    expect(planned.status).toBe(204)
+
+    const menu = await openMenu(page, failed.id)
+    await menu.getByRole('menuitem', { name: '重试' }).click()
+    const dialog = page.getByRole('dialog', { name: '重试失败' })
+    await dialog.waitFor()
+    expect(await dialog.locator('[data-error-detail]').innerText()).toBe('店铺正在维护，暂不能重试')
+    await dialog.getByRole('button', { name: '关闭' }).last().click()
+    await dialog.waitFor({ state: 'detached' })
+    expect(await statusOf(page, failed.id)).toBe('failed')
+  })
+
+  it('shows the log of a failed task as text and copies it', async () => {
+    await nextOutcomes('failed')
+    const task = await makeTask({ title: '会失败的任务', status: 'pending' })
+    const page = await openBoard()
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.web.url })
+    await expect.poll(() => statusOf(page, task.id), { timeout: 30000 }).toBe('failed')
+
+    const menu = await openMenu(page, task.id)
+    await menu.getByRole('menuitem', { name: '查看日志' }).click()
+    const dialog = page.getByRole('dialog', { name: '日志' })
+    const text = dialog.locator('[data-log-text]')
+    await text.waitFor()
+    const lines = (await text.innerText()).split('\n')
+    // One block per entry: time to the minute, level, stage, message and details; then indented extras.
+    expect(lines[0]).toMatch(/^\d{4}-\d{2}-\d{2} \d{2}:\d{2} \[info\] \[queue\] 任务已加入队列 来源=worker$/)
+    expect(lines).toContainEqual(expect.stringMatching(/^\S+ \S+ \[info\] \[downloading\] 进入阶段：downloading 来源=worker 间隔=\d+ms 位置=run_downloading:140 动作=downloading$/))
+    expect(lines).toContainEqual(expect.stringMatching(/^\S+ \S+ \[error\] \[publishing\] .+ 结果=failed$/))
+    expect(lines).toContainEqual(expect.stringMatching(/^ {4}错误类型=\w+Error$/))
+    expect(lines).toContain('    Traceback (most recent call last):')
+    const count = Number((await dialog.locator('[data-log-count]').innerText()).replace(/\D/g, ''))
+    expect(count).toBeGreaterThanOrEqual(6)
+
+    await dialog.getByRole('button', { name: '一键复制' }).click()
+    await dialog.getByText('已复制').waitFor()
+    expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(await text.innerText())
+  })
+
+  it('asks a non-operator for the login code and lets the task go on once it is given', async () => {
+    ensureShopUser()
+    await nextOutcomes('captcha')
+    const task = await makeTask({ title: '需要验证码的任务', status: 'pending', user_id: 'u-board', user_display_name: '看板店铺组', account: 'board-qn' })
+    const page = await openBoard({ deviceToken: SHOP_DEVICE })
+
+    const dialog = page.getByRole('dialog', { name: '发布登录需要验证码' })
+    await dialog.waitFor({ timeout: 30000 })
+    expect(await dialog.locator('[data-captcha-task]').innerText()).toBe(`任务 ${task.id} · board-qn`)
+    // Escape does not dismiss it; the task is still waiting.
+    await page.keyboard.press('Escape')
+    await dialog.waitFor()
+
+    const submit = dialog.getByRole('button', { name: '提交并继续发布' })
+    const field = dialog.getByRole('textbox', { name: '发布登录验证码' })
+    await field.fill('12345')
+    expect(await submit.isDisabled()).toBe(true)
+    await field.fill('123456')
+    await field.press('Enter')
+    await dialog.waitFor({ state: 'detached' })
+    await page.getByText('验证码已提交').waitFor()
+    await expect.poll(() => statusOf(page, task.id), { timeout: 30000 }).toBe('completed')
+  })
+
+  it('never asks the operator for a login code', async () => {
+    await nextOutcomes('captcha')
+    const task = await makeTask({ title: '运营的验证码任务', status: 'pending' })
+    const page = await openBoard()
+    await expect.poll(() => statusOf(page, task.id), { timeout: 20000 }).toBe('awaiting_captcha')
+    // Several polls later there is still no dialog.
+    await page.waitForTimeout(3500)
+    expect(await page.getByRole('dialog').count()).toBe(0)
+    // Free the worker for the tests after this one.
+    const cancelled = await fetch(`${env.sim.url}/tasks/${task.id}/cancel`, { method: 'POST', headers: { 'X-Kovra-Token': E2E_OPERATOR_TOKEN } })
+    expect(cancelled.status).toBe(200)
+  })
+
+  it('keeps the row menu inside the window when opened near the bottom-right corner', async () => {
+    for (let index = 0; index < 12; index += 1) await makeTask({ title: `填充任务 ${index}`, status: 'completed' })
+    const viewport = { width: 900, height: 600 }
+    const page = await openBoard({ viewport })
+    // Scroll to the end: the oldest task's row then sits at the bottom of the list.
+    const scroller = page.locator('[data-task-scroller]')
+    await scroller.evaluate((element) => (element.scrollTop = element.scrollHeight))
+    const lastRow = page.locator('[data-row-id]').last()
+    await expect.poll(async () => {
+      const box = await lastRow.boundingBox()
+      return box ? box.y + box.height : 0
+    }).toBeGreaterThan(viewport.height - 160)
+    const rowBox = (await lastRow.boundingBox())!
+    // Inside the card's rounded corner.
+    await page.mouse.click(rowBox.x + rowBox.width - 20, rowBox.y + rowBox.height - 20, { button: 'right' })
+    const menu = page.locator('[data-row-menu]')
+    await menu.waitFor()
+    const menuBox = (await menu.boundingBox())!
+    expect(menuBox.x + menuBox.width).toBeLessThanOrEqual(viewport.width - 10)
+    expect(menuBox.y + menuBox.height).toBeLessThanOrEqual(viewport.height - 10)
+    // A second right click closes it.
+    await page.mouse.click(rowBox.x + 40, rowBox.y + 10, { button: 'right' })
+    await menu.waitFor({ state: 'detached' })
+  })
+})

@@ -1,0 +1,255 @@
+// The `backend` store: the connection to the kovra server and everything that lives on it
+// (realtime channel, worker status, update check, feature switches, sound preferences).
+import { defineStore } from 'pinia'
+import { computed, ref, shallowRef } from 'vue'
+import {
+  adoptConnection,
+  currentConnection,
+  loadStoredCredentials,
+  normalizeConnection,
+  saveConnection,
+  type AuthMode,
+  type ConnectionDevice,
+  type ConnectionUser,
+  type ServerConnection,
+} from './connection'
+import { requestWith } from './request'
+import { useRealtimeChannel } from './realtime'
+import { useWorkerStatus } from './worker'
+import { useCustomerFeatureGates } from './featureGates'
+import { useClientUpdate } from './clientUpdate'
+import { useSoundPreferences } from './soundPreferences'
+
+export type ConnectionStatus = 'idle' | 'connecting' | 'ready' | 'failed'
+export type StartupStatus = 'idle' | 'connecting' | 'ready' | 'setup'
+export type DiscoveryStatus = 'idle' | 'done'
+
+export interface DiscoveredServer {
+  base_url: string
+  [field: string]: unknown
+}
+
+export interface ConnectOptions {
+  /** A connection to use instead of the current one. */
+  config?: Partial<ServerConnection>
+  /** With `config`: store the connection once it works (default true). */
+  persist?: boolean
+  timeoutMs?: number
+}
+
+export const CONNECTING_MESSAGE = '正在连接中'
+export const CONNECT_TIMED_OUT = '服务端连接超时'
+export const CONNECT_FAILED = '服务端连接失败'
+export const CONNECTION_INTERRUPTED = '服务端连接中断'
+export const STARTUP_BUDGET_MS = 60000
+export const STARTUP_TRY_MS = 3000
+export const STARTUP_PASS_GAP_MS = 2000
+
+interface MeAnswer {
+  user?: unknown
+  device?: unknown
+}
+
+function errorText(error: unknown): string {
+  return error instanceof Error && error.message ? error.message : typeof error === 'string' && error ? error : CONNECT_FAILED
+}
+
+function sleep(ms: number): Promise<void> {
+  return new Promise((resolve) => setTimeout(resolve, ms))
+}
+
+export const useBackendStore = defineStore('backend', () => {
+  const initial = currentConnection()
+  const status = ref<ConnectionStatus>('idle')
+  const startupStatus = ref<StartupStatus>('idle')
+  const startupMessage = ref(CONNECTING_MESSAGE)
+  const baseUrl = ref(initial.baseUrl)
+  const token = ref(initial.token)
+  const authMode = ref<AuthMode>(initial.authMode)
+  const deviceToken = ref(initial.deviceToken)
+  const currentUser = shallowRef<ConnectionUser | null>(initial.user)
+  const currentDevice = shallowRef<ConnectionDevice | null>(initial.device)
+  const serverInfo = shallowRef<Record<string, unknown> | null>(null)
+  const lastError = ref<string | null>(null)
+  const discoveryStatus = ref<DiscoveryStatus>('idle')
+  const discoveredServers = ref<DiscoveredServer[]>([])
+  const discoveryError = ref<string | null>(null)
+
+  const isReady = computed(() => status.value === 'ready')
+  const isConnecting = computed(() => status.value === 'connecting')
+  const hasFailed = computed(() => status.value === 'failed')
+  const currentRole = computed(() => {
+    if (currentUser.value) return currentUser.value.role
+    return authMode.value === 'admin' && token.value !== '' ? 'admin' : ''
+  })
+  const isAdmin = computed(() => currentRole.value.toLowerCase() === 'admin')
+  const isDeviceSession = computed(() => authMode.value === 'device')
+
+  function connection(): ServerConnection {
+    return normalizeConnection({
+      baseUrl: baseUrl.value,
+      token: token.value,
+      authMode: authMode.value,
+      deviceToken: deviceToken.value,
+      user: currentUser.value,
+      device: currentDevice.value,
+    })
+  }
+
+  const worker = useWorkerStatus(isAdmin)
+  const features = useCustomerFeatureGates(isAdmin)
+  const update = useClientUpdate(connection)
+  const sound = useSoundPreferences()
+
+  function markFailed(message: string): void {
+    status.value = 'failed'
+    lastError.value = message
+    worker.workerStatus.value = null
+    worker.queueControlPending.value = false
+  }
+
+  const realtime = useRealtimeChannel({
+    opened() {
+      if (status.value === 'failed') {
+        status.value = 'ready'
+        lastError.value = null
+      }
+    },
+    dropped: () => markFailed(CONNECTION_INTERRUPTED),
+  })
+
+  function apply(applied: ServerConnection): void {
+    baseUrl.value = applied.baseUrl
+    token.value = applied.token
+    authMode.value = applied.authMode
+    deviceToken.value = applied.deviceToken
+    currentUser.value = applied.user
+    currentDevice.value = applied.device
+    if (!isAdmin.value) worker.queueControlPending.value = false
+  }
+
+  async function connect(options: ConnectOptions = {}): Promise<Record<string, unknown> | null | undefined> {
+    const { config, persist = true, timeoutMs } = options
+    if (status.value === 'connecting' && !config) return undefined
+    let target = config ? normalizeConnection(config) : connection()
+    status.value = 'connecting'
+    lastError.value = null
+
+    const controller = new AbortController()
+    let timedOut = false
+    const timer = timeoutMs
+      ? setTimeout(() => {
+          timedOut = true
+          controller.abort()
+        }, timeoutMs)
+      : null
+    try {
+      const info = await requestWith<Record<string, unknown>>(target, '/server/info', { signal: controller.signal })
+      serverInfo.value = info
+      const me = await requestWith<MeAnswer>(target, '/auth/me', { signal: controller.signal })
+      target = normalizeConnection({ ...target, user: me?.user, device: me?.device })
+      apply(config && persist ? saveConnection(target).connection : adoptConnection(target))
+      await features.loadCustomerFeatureGates().catch(() => undefined)
+      status.value = 'ready'
+      realtime.connectRealtime()
+      await worker.refreshWorkerStatus().catch(() => undefined)
+      return serverInfo.value
+    } catch (error) {
+      realtime.closeRealtime()
+      markFailed(timedOut ? CONNECT_TIMED_OUT : errorText(error))
+      throw error
+    } finally {
+      if (timer !== null) clearTimeout(timer)
+    }
+  }
+
+  async function discoverServers(): Promise<DiscoveredServer[]> {
+    // The interface does not search the network itself; the configured address is the only candidate.
+    discoveryStatus.value = 'done'
+    discoveryError.value = null
+    discoveredServers.value = []
+    return []
+  }
+
+  function connectCandidates(): string[] {
+    const addresses = [baseUrl.value, ...discoveredServers.value.map((server) => server.base_url)]
+    return [...new Set(addresses.filter((address) => typeof address === 'string' && address !== ''))]
+  }
+
+  let startupGeneration = 0
+
+  async function startAutoConnect(budgetMs: number = STARTUP_BUDGET_MS): Promise<boolean> {
+    const generation = ++startupGeneration
+    const isLatest = () => generation === startupGeneration
+    const deadline = Date.now() + budgetMs
+    startupStatus.value = 'connecting'
+    startupMessage.value = CONNECTING_MESSAGE
+    // The record was read at start; its credentials come from the protected storage asynchronously.
+    if (await loadStoredCredentials()) apply(currentConnection())
+    void discoverServers()
+
+    while (isLatest() && Date.now() < deadline) {
+      const hasCredential =
+        (authMode.value === 'device' && deviceToken.value.trim() !== '') ||
+        (authMode.value === 'admin' && token.value.trim() !== '')
+      for (const address of connectCandidates()) {
+        try {
+          await connect({ config: { ...connection(), baseUrl: address }, persist: true, timeoutMs: STARTUP_TRY_MS })
+          startupStatus.value = 'ready'
+          return true
+        } catch {
+          // next candidate
+        }
+      }
+      if (!hasCredential && status.value === 'failed') break
+      await sleep(Math.min(STARTUP_PASS_GAP_MS, Math.max(0, deadline - Date.now())))
+    }
+
+    if (!isLatest()) return false
+    await discoverServers()
+    startupStatus.value = 'setup'
+    return false
+  }
+
+  async function updateServerConnection(address: string, operatorToken: string): Promise<void> {
+    serverInfo.value = null
+    realtime.closeRealtime()
+    await connect({
+      config: { baseUrl: address, token: operatorToken, authMode: 'admin', deviceToken: '', user: null, device: null },
+      persist: true,
+    })
+    startupStatus.value = 'ready'
+  }
+
+  return {
+    status,
+    startupStatus,
+    startupMessage,
+    baseUrl,
+    token,
+    authMode,
+    deviceToken,
+    currentUser,
+    currentDevice,
+    serverInfo,
+    lastError,
+    discoveryStatus,
+    discoveredServers,
+    discoveryError,
+    isReady,
+    isConnecting,
+    hasFailed,
+    currentRole,
+    isAdmin,
+    isDeviceSession,
+    connect,
+    startAutoConnect,
+    updateServerConnection,
+    discoverServers,
+    ...realtime,
+    ...worker,
+    ...update,
+    ...features,
+    ...sound,
+  }
+})

@@ -1,0 +1,15 @@
+// Open dialogs in opening order: Escape belongs to the topmost one only.
+const stack: symbol[] = []
+
+export function pushModal(id: symbol): void {
+  if (!stack.includes(id)) stack.push(id)
+}
+
+export function removeModal(id: symbol): void {
+  const index = stack.indexOf(id)
+  if (index >= 0) stack.splice(index, 1)
+}
+
+export function isTopModal(id: symbol): boolean {
+  return stack[stack.length - 1] === id
+}

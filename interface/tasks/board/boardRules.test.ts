@@ -1,0 +1,78 @@
+// Filtering, log text and floating placement: the board's remaining pure rules.
+import { describe, expect, it } from 'vitest'
+import { filterAndSortTasks, type BoardFilter } from './boardFilter'
+import { rowMenuPosition, errorTooltipPosition } from './floatingPlacement'
+import { taskLogText } from './taskLogText'
+
+describe('filters', () => {
+  const statuses = ['pending', 'waiting', 'processing', 'debugging', 'completed', 'success', 'failed', 'cancelled', 'mystery']
+  const tasks = statuses.map((status, index) => ({ id: index + 1, status }))
+
+  it.each<[BoardFilter, string[]]>([
+    ['all', ['mystery', 'cancelled', 'failed', 'success', 'completed', 'debugging', 'processing', 'waiting', 'pending']],
+    ['active', ['debugging', 'processing', 'waiting', 'pending']],
+    ['completed', ['success', 'completed']],
+    ['failed', ['cancelled', 'failed', 'debugging']],
+  ])('%s shows, newest first: %j', (filter, expected) => {
+    expect(filterAndSortTasks(tasks, filter).map((task) => task.status)).toEqual(expected)
+  })
+})
+
+describe('log text', () => {
+  it.each([
+    {
+      case: 'a plain entry',
+      entries: [{ created_at: '2024-05-01T08:09:10', level: 'INFO', message: '开始发布' }],
+      text: '2024-05-01 08:09 [INFO] 开始发布',
+    },
+    {
+      case: 'every detail, with the raw message, error type and stack',
+      entries: [
+        {
+          created_at: '2024-05-01 08:09:10', level: 'ERROR', stage: 'publish', message: '上传失败', source: 'worker',
+          details: {
+            duration_ms: 1200, since_previous_ms: 0, function: 'upload', line: '42', action: 'click', result: 'timeout',
+            原始信息: 'upload timed out', 错误类型: 'TimeoutError', 堆栈: 'at upload (a.ts:42)\n\nat run (b.ts:7)\n',
+          },
+        },
+      ],
+      text: [
+        '2024-05-01 08:09 [ERROR] [publish] 上传失败 来源=worker 耗时=1200ms 间隔=0ms 位置=upload:42 动作=click 结果=timeout',
+        '    原始信息=upload timed out',
+        '    错误类型=TimeoutError',
+        '    at upload (a.ts:42)',
+        '    at run (b.ts:7)',
+      ].join('\n'),
+    },
+    {
+      case: 'a half-known place, a raw message equal to the message, two blocks',
+      entries: [
+        { created_at: '2024-05-01 08:00:00', level: 'WARN', message: '重试', details: { line: '9', 原始信息: '重试' } },
+        { created_at: '2024-05-01 08:01:00', level: 'INFO', message: '完成' },
+      ],
+      text: '2024-05-01 08:00 [WARN] 重试 位置=-:9\n2024-05-01 08:01 [INFO] 完成',
+    },
+  ])('$case', ({ entries, text }) => {
+    expect(taskLogText(entries)).toBe(text)
+  })
+})
+
+describe('floating placement', () => {
+  const viewport = { width: 1280, height: 820 }
+
+  it.each([
+    ['room everywhere', { x: 100, y: 100 }, false, { x: 100, y: 100 }],
+    ['bottom-right corner, short menu', { x: 1275, y: 815 }, false, { x: 1130, y: 660 }],
+    ['bottom-right corner, menu with log', { x: 1275, y: 815 }, true, { x: 1120, y: 620 }],
+    ['exactly fitting', { x: 1140, y: 670 }, false, { x: 1140, y: 670 }],
+  ])('row menu: %s', (_case, pointer, showsLog, expected) => {
+    expect(rowMenuPosition(pointer, showsLog, viewport)).toEqual(expected)
+  })
+
+  it.each([
+    [{ x: 10, y: 10 }, { x: 24, y: 26 }],
+    [{ x: 1200, y: 800 }, { x: 940, y: 680 }],
+  ])('error tooltip at %j sits at %j', (pointer, expected) => {
+    expect(errorTooltipPosition(pointer, viewport)).toEqual(expected)
+  })
+})

@@ -1,0 +1,229 @@
+// The client's mirror of the server's task queue and today's workbench figures.
+// Realtime events, the board's periodic reload and action answers arrive in any order;
+// the version rule keeps the newest copy of each task whichever comes last.
+import { defineStore } from 'pinia'
+import { computed, ref, shallowRef } from 'vue'
+import { useBackendStore } from '@/core/backend'
+import { apiRequest, errorMessageOf, jsonPut } from '@/core/request'
+import { playFailureTone, playSuccessChime } from '@/shell/sounds'
+import {
+  isCompletedStatus,
+  taskVersion,
+  type DashboardRecord,
+  type NewTaskRequest,
+  type TaskEditRecord,
+  type TaskLogAnswer,
+  type TaskRecord,
+  type TaskResetAnswer,
+} from './taskRecord'
+import { mergeTaskList } from './mergeTaskList'
+
+const JSON_HEADERS = { 'Content-Type': 'application/json' }
+
+export interface TaskSummary {
+  queued: number
+  running: number
+  completed: number
+  failed: number
+  total: number
+}
+
+export const useTasksStore = defineStore('tasks', () => {
+  const backend = useBackendStore()
+
+  const dashboard = ref<DashboardRecord | null>(null)
+  // Records are replaced, never changed in place, so the list is shallow: every change makes
+  // a new array (watchers see a new identity) and records stay plain objects (no proxies).
+  const tasks = shallowRef<TaskRecord[]>([])
+  const loading = ref(false)
+  const submitting = ref(false)
+  const error = ref<string | null>(null)
+
+  const summary = computed<TaskSummary>(() => {
+    const counts: TaskSummary = { queued: 0, running: 0, completed: 0, failed: 0, total: tasks.value.length }
+    for (const { status } of tasks.value) {
+      if (status === 'pending') counts.queued += 1
+      else if (status === 'processing' || status === 'debugging') counts.running += 1
+      else if (isCompletedStatus(status)) counts.completed += 1
+      else if (status === 'failed') counts.failed += 1
+    }
+    return counts
+  })
+
+  let dashboardReload: Promise<DashboardRecord> | null = null
+  let dashboardWanted = false
+
+  /** Never two GET /dashboard at once: callers during a reload share it and cause exactly one more. */
+  function refreshDashboard(): Promise<DashboardRecord> {
+    if (dashboardReload) {
+      dashboardWanted = true
+      return dashboardReload
+    }
+    dashboardReload = (async () => {
+      let failure: unknown = null
+      let obtained: DashboardRecord | null = null
+      try {
+        do {
+          dashboardWanted = false
+          try {
+            const answer = await apiRequest<DashboardRecord>('/dashboard')
+            dashboard.value = answer ?? null
+            obtained = answer ?? null
+            failure = null
+          } catch (caught) {
+            failure = caught
+          }
+        } while (dashboardWanted)
+        if (failure) throw failure
+        if (!obtained) throw new Error('加载工作台统计失败')
+        return obtained
+      } finally {
+        dashboardReload = null
+      }
+    })()
+    return dashboardReload
+  }
+
+  async function refresh(options: { silent?: boolean } = {}): Promise<void> {
+    const silent = options.silent ?? false
+    if (!silent) loading.value = true
+    error.value = null
+    try {
+      // Both are waited for, so `loading` covers the whole load even when one fails early.
+      const [dashboardLoad, listLoad] = await Promise.allSettled([refreshDashboard(), apiRequest<TaskRecord[]>('/tasks')])
+      if (dashboardLoad.status === 'rejected') throw dashboardLoad.reason
+      if (listLoad.status === 'rejected') throw listLoad.reason
+      tasks.value = mergeTaskList(tasks.value, listLoad.value)
+    } catch (caught) {
+      error.value = errorMessageOf(caught, '加载数据失败')
+      throw caught
+    } finally {
+      if (!silent) loading.value = false
+    }
+  }
+
+  /** Position of each id in the list it was built for; rebuilt when the list changes shape. */
+  let positions = new Map<number, number>()
+  let positionsOf: TaskRecord[] | null = null
+
+  function positionOf(id: number): number {
+    const list = tasks.value
+    if (positionsOf !== list) {
+      positions = new Map()
+      // From the end, so that the first of repeated ids wins.
+      for (let index = list.length - 1; index >= 0; index -= 1) positions.set(list[index].id, index)
+      positionsOf = list
+    }
+    return positions.get(id) ?? -1
+  }
+
+  /** Merges one task; answers whether it has just become completed. */
+  function applyRealtimeTask(task: TaskRecord): boolean {
+    const index = positionOf(task.id)
+    if (index < 0) {
+      tasks.value = [task, ...tasks.value]
+      return false
+    }
+    const stored = tasks.value[index]
+    if (taskVersion(task) < taskVersion(stored)) return false
+    const justCompleted = !isCompletedStatus(stored.status) && isCompletedStatus(task.status)
+    if (stored.status === 'processing') {
+      // Only a run the client watched makes a sound, never a task that was already done.
+      const cue = { enabled: backend.soundEnabled, volume: backend.soundVolume }
+      if (isCompletedStatus(task.status)) playSuccessChime(cue)
+      else if (task.status === 'failed') playFailureTone(cue)
+    }
+    const next = tasks.value.slice()
+    next[index] = task
+    // Same shape: the positions stay valid for the new list.
+    if (positionsOf === tasks.value) positionsOf = next
+    tasks.value = next
+    return justCompleted
+  }
+
+  function removeRealtimeTask(id: number): void {
+    tasks.value = tasks.value.filter((task) => task.id !== id)
+  }
+
+  async function createTask(record: NewTaskRequest): Promise<TaskRecord | TaskRecord[]> {
+    submitting.value = true
+    error.value = null
+    try {
+      const answer = await apiRequest<TaskRecord | TaskRecord[]>('/tasks', {
+        method: 'POST',
+        headers: JSON_HEADERS,
+        body: JSON.stringify(record),
+      })
+      const created = Array.isArray(answer) ? answer : [answer]
+      const title = typeof record.title === 'string' ? record.title.trim() : ''
+      for (const task of created) {
+        // The server may leave the title to be filled in later; show the typed one meanwhile.
+        if (title && task.type === 'publish-item' && !task.title) task.title = title
+        applyRealtimeTask(task)
+      }
+      return created.length === 1 ? created[0] : created
+    } catch (caught) {
+      error.value = errorMessageOf(caught, '创建任务失败')
+      throw caught
+    } finally {
+      submitting.value = false
+    }
+  }
+
+  async function updateTask(id: number, record: TaskEditRecord): Promise<TaskRecord> {
+    const task = await apiRequest<TaskRecord>(`/tasks/${id}`, jsonPut(record))
+    applyRealtimeTask(task)
+    return task
+  }
+
+  async function retryTask(id: number): Promise<TaskRecord> {
+    const task = await apiRequest<TaskRecord>(`/tasks/${id}/retry`, { method: 'POST' })
+    applyRealtimeTask(task)
+    return task
+  }
+
+  async function cancelTask(id: number): Promise<TaskRecord> {
+    const task = await apiRequest<TaskRecord>(`/tasks/${id}/cancel`, { method: 'POST' })
+    applyRealtimeTask(task)
+    return task
+  }
+
+  function submitTaskCaptcha(id: number, code: string): Promise<unknown> {
+    return apiRequest(`/tasks/${id}/captcha`, { method: 'POST', headers: JSON_HEADERS, body: JSON.stringify({ code }) })
+  }
+
+  async function deleteTask(id: number, force = false): Promise<void> {
+    await apiRequest(`/tasks/${id}${force ? '?force=true' : ''}`, { method: 'DELETE' })
+    removeRealtimeTask(id)
+  }
+
+  function loadTaskLogs(id: number): Promise<TaskLogAnswer> {
+    return apiRequest<TaskLogAnswer>(`/tasks/${id}/logs`)
+  }
+
+  /** The list is left alone: the server announces `tasks.cleared` and the shell reloads. */
+  function resetTaskQueue(): Promise<TaskResetAnswer> {
+    return apiRequest<TaskResetAnswer>('/tasks/reset', { method: 'POST' })
+  }
+
+  return {
+    dashboard,
+    tasks,
+    loading,
+    submitting,
+    error,
+    summary,
+    refresh,
+    refreshDashboard,
+    applyRealtimeTask,
+    removeRealtimeTask,
+    createTask,
+    updateTask,
+    retryTask,
+    cancelTask,
+    submitTaskCaptcha,
+    deleteTask,
+    loadTaskLogs,
+    resetTaskQueue,
+  }
+})

@@ -1,0 +1,20 @@
+#pragma once
+// The commands the page may invoke by name, and whether each blocks.
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace kovra::bridge {
+
+struct CommandEntry {
+  std::function<nlohmann::json(const nlohmann::json& args)> run;  // throws commands::CommandError
+  bool blocking = true;  // blocking commands run on the pool, the others at once
+};
+
+using CommandTable = std::map<std::string, CommandEntry, std::less<>>;
+
+// The program's four commands.
+CommandTable program_commands();
+
+}  // namespace kovra::bridge

@@ -1,0 +1,143 @@
+#include <system_error>
+#include <variant>
+
+#include "commands/args_reader.h"
+#include "commands/commands.h"
+#include "commands/error_text.h"
+#include "commands/file_digest.h"
+#include "commands/file_names.h"
+#include "commands/http_download.h"
+#include "commands/output_file.h"
+#include "commands/text.h"
+#include "commands/update_installer.h"
+#include "commands/url.h"
+#include "platform/paths.h"
+
+namespace kovra::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// Writes the installer answer to its file, replacing an earlier download of that name.
+class InstallerReceiver final : public BodyReceiver {
+ public:
+  explicit InstallerReceiver(fs::path path) : path_(std::move(path)) {}
+
+  void begin(const ResponseHead& head) override {
+    if (head.status < 200 || head.status > 299)
+      throw CommandError("下载安装包失败：HTTP " + std::to_string(head.status));
+    try {
+      file_.emplace(path_, OutputFile::Mode::replace);
+    } catch (const std::exception& error) {
+      throw CommandError("保存安装包失败：" + error_text(error));
+    }
+  }
+
+  void write(const char* data, size_t size) override {
+    try {
+      file_->write(data, size);
+    } catch (const std::exception& error) {
+      throw CommandError("写入安装包失败：" + error_text(error));
+    }
+  }
+
+  void finish() {
+    try {
+      file_->close();
+    } catch (const std::exception& error) {
+      throw CommandError("写入安装包失败：" + error_text(error));
+    }
+  }
+
+ private:
+  fs::path path_;
+  std::optional<OutputFile> file_;
+};
+
+void download(const Url& url, const std::vector<std::string>& header_lines, HttpClient& client,
+              const fs::path& target) {
+  InstallerReceiver receiver(target);
+  const TransferOutcome outcome = client.get(url, header_lines, receiver);
+  switch (outcome.failure) {
+    case TransferOutcome::Failure::before_body:
+      throw CommandError("下载安装包失败：" + outcome.error);
+    case TransferOutcome::Failure::in_body:
+      throw CommandError("写入安装包失败：" + outcome.error);
+    case TransferOutcome::Failure::none:
+      break;
+  }
+  receiver.finish();
+}
+
+void verify(const fs::path& installer, const std::optional<std::string>& sha256) {
+  const auto expected = normalized_sha256(sha256);
+  if (!expected) throw CommandError("更新校验值无效");
+  std::string actual;
+  try {
+    actual = file_sha256_hex(installer);
+  } catch (const std::exception& error) {
+    throw CommandError("读取安装包失败：" + error_text(error));
+  }
+  if (actual != *expected) throw CommandError("安装包校验失败，请重新下载。");
+}
+
+}  // namespace
+
+UpdateRequest read_update_request(const nlohmann::json& args) {
+  const ArgsReader request = ArgsReader(args, "").record("request");
+  UpdateRequest read{request.string("url"), request.optional_string("sha256"),
+                     request.optional_string("file_name"), std::nullopt};
+  if (const auto headers = request.optional_records("headers")) {
+    read.headers.emplace();
+    for (const ArgsReader& header : *headers) read.headers->push_back({header.string("name"), header.string("value")});
+  }
+  return read;
+}
+
+fs::path update_download_dir() { return platform::temp_dir() / "KOVRA" / "updates"; }
+
+void install_update(const UpdateRequest& request, const fs::path& download_dir,
+                    platform::ProcessLauncher& launcher) {
+  auto parsed = Url::parse_http(trim(request.url));
+  if (const auto* problem = std::get_if<Url::Problem>(&parsed))
+    throw CommandError(*problem == Url::Problem::not_http ? "更新地址必须是 http 或 https" : "更新地址无效");
+  const Url& url = std::get<Url>(parsed);
+
+  const auto name = base_file_name(request.file_name, url.last_path_segment());
+  if (!name) throw CommandError("安装包文件名无效");
+  const std::string lower_name = to_lower_ascii(*name);
+  if (!ends_with(lower_name, ".exe") && !ends_with(lower_name, ".msi"))
+    throw CommandError("安装包必须是 exe 或 msi 文件");
+
+  std::error_code error;
+  fs::create_directories(download_dir, error);
+  if (error) throw CommandError("创建更新目录失败：" + error.message());
+  const fs::path target = download_dir / utf8_to_path(*name);
+
+  std::optional<HttpClient> client;
+  try {
+    client.emplace();
+  } catch (const std::exception& failure) {
+    throw CommandError(std::string("创建下载器失败：") + failure.what());
+  }
+  const auto header_lines = credential_header_lines(request.headers.value_or(std::vector<UpdateHeader>{}));
+
+  download(url, header_lines, *client, target);
+  verify(target, request.sha256);
+
+  const LaunchCommand command = installer_launch_command(target);
+  if (const auto failure = launcher.start(command.program, command.args))
+    throw CommandError("启动安装程序失败：" + *failure);
+}
+
+nlohmann::json download_and_install_update(const nlohmann::json& args) {
+  const UpdateRequest request = read_update_request(args);
+  install_update(request, update_download_dir(), platform::system_process_launcher());
+  return nullptr;
+}
+
+}  // namespace kovra::commands

@@ -1,0 +1,144 @@
+#include <system_error>
+#include <variant>
+
+#include "commands/args_reader.h"
+#include "commands/commands.h"
+#include "commands/error_text.h"
+#include "commands/export_results.h"
+#include "commands/file_names.h"
+#include "commands/http_download.h"
+#include "commands/output_file.h"
+#include "commands/text.h"
+#include "commands/url.h"
+
+namespace kovra::commands {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool something_at(const fs::path& path) {
+  std::error_code ignored;
+  return fs::exists(fs::symlink_status(path, ignored));  // a dangling link counts as taken
+}
+
+// Creates the first free name of `name`, `stem-1.ext`, `stem-2.ext`, ... in `folder`.
+std::unique_ptr<OutputFile> create_unused(const fs::path& folder, const std::string& name, fs::path& chosen) {
+  for (unsigned n = 0;; ++n) {
+    chosen = folder / utf8_to_path(n == 0 ? name : numbered_name(name, n));
+    if (something_at(chosen)) continue;
+    try {
+      return std::make_unique<OutputFile>(chosen, OutputFile::Mode::create_new);
+    } catch (const std::system_error& error) {
+      if (error.code() != std::errc::file_exists) throw;  // else taken since we looked
+    }
+  }
+}
+
+// Turns one answer into a file in the export folder.
+class ResultReceiver final : public BodyReceiver {
+ public:
+  ResultReceiver(const fs::path& folder, std::string name) : folder_(folder), name_(std::move(name)) {}
+
+  void begin(const ResponseHead& head) override {
+    if (head.status < 200 || head.status > 299)
+      throw CommandError("下载处理结果失败：HTTP " + std::to_string(head.status));
+    if (!has_extension(name_)) {
+      if (const auto extension = extension_for_content_type(head.content_type)) name_ += "." + *extension;
+    }
+    try {
+      file_ = create_unused(folder_, name_, path_);
+    } catch (const std::exception& error) {
+      throw CommandError("保存处理结果失败：" + error_text(error));
+    }
+    file_->remove_unless_closed();  // a half-written result is no result
+  }
+
+  void write(const char* data, size_t size) override {
+    try {
+      file_->write(data, size);
+    } catch (const std::exception& error) {
+      throw CommandError("写入处理结果失败：" + error_text(error));
+    }
+  }
+
+  fs::path finish() {
+    try {
+      file_->close();
+    } catch (const std::exception& error) {
+      throw CommandError("写入处理结果失败：" + error_text(error));
+    }
+    return path_;
+  }
+
+ private:
+  const fs::path& folder_;
+  std::string name_;
+  fs::path path_;
+  std::unique_ptr<OutputFile> file_;
+};
+
+fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile& file) {
+  auto parsed = Url::parse_http(trim(file.url));
+  if (const auto* problem = std::get_if<Url::Problem>(&parsed)) {
+    throw CommandError(*problem == Url::Problem::not_http ? "处理结果地址必须是 http 或 https"
+                                                          : "处理结果地址无效");
+  }
+  const Url& url = std::get<Url>(parsed);
+  const auto name = export_file_name(file.file_name, url.last_path_segment());
+  if (!name) throw CommandError("处理结果文件名无效");
+
+  ResultReceiver receiver(folder, *name);
+  const TransferOutcome outcome = client.get(url, {}, receiver);
+  switch (outcome.failure) {
+    case TransferOutcome::Failure::before_body:
+      throw CommandError("下载处理结果失败：" + outcome.error);
+    case TransferOutcome::Failure::in_body:
+      throw CommandError("写入处理结果失败：" + outcome.error);
+    case TransferOutcome::Failure::none:
+      break;
+  }
+  return receiver.finish();
+}
+
+}  // namespace
+
+ExportRequest read_export_request(const nlohmann::json& args) {
+  const ArgsReader request = ArgsReader(args, "").record("request");
+  ExportRequest read{request.string("outputDir"), {}};
+  for (const ArgsReader& file : request.records("files"))
+    read.files.push_back({file.string("url"), file.optional_string("fileName")});
+  return read;
+}
+
+std::vector<fs::path> export_results(const ExportRequest& request) {
+  if (request.files.empty()) throw CommandError("没有可导出的处理结果");
+  const std::string_view output_dir = trim(request.output_dir);
+  if (output_dir.empty()) throw CommandError("请先选择默认输出目录");
+  const fs::path folder = utf8_to_path(output_dir);
+
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) throw CommandError("创建导出目录失败：" + error.message());
+  if (!fs::is_directory(folder, error)) throw CommandError("默认输出目录不是文件夹");
+
+  std::optional<HttpClient> client;
+  try {
+    client.emplace();
+  } catch (const std::exception& failure) {
+    throw CommandError(std::string("创建下载器失败：") + failure.what());
+  }
+
+  std::vector<fs::path> saved;
+  saved.reserve(request.files.size());
+  for (const ExportFile& file : request.files) saved.push_back(export_one(*client, folder, file));
+  return saved;
+}
+
+nlohmann::json export_processing_results(const nlohmann::json& args) {
+  const ExportRequest request = read_export_request(args);
+  nlohmann::json saved = nlohmann::json::array();
+  for (const fs::path& path : export_results(request)) saved.push_back(path_to_utf8(path));
+  return saved;
+}
+
+}  // namespace kovra::commands

@@ -1,0 +1,67 @@
+#include "platform/host.h"
+
+#include "bridge/command_table.h"
+#include "bridge/dispatcher.h"
+#include "bridge/event_registry.h"
+#include "bridge/thread_pool.h"
+#include "platform/gtk/main_window.h"
+#include "platform/gtk/parts.h"
+
+namespace kovra::platform {
+namespace {
+
+constexpr std::size_t kBlockingThreads = 4;
+
+struct AutomationTarget {
+  const app::AppContext* context;
+  gtk::MainWindow* window;
+};
+
+// WebDriver's session drives the one window the host already has.
+void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  auto* target = static_cast<AutomationTarget*>(data);
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, std::string(target->context->identity.product_name).c_str());
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
+                     return static_cast<AutomationTarget*>(data)->window->view();
+                   }),
+                   data);
+}
+
+}  // namespace
+
+int run_host(const app::AppContext& context, const HostOptions& options) {
+  // WebKit's WebDriver sets this to open an inspector port; nobody else may.
+  if (!options.automation) g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+  g_set_prgname(std::string(context.identity.identifier).c_str());
+  g_set_application_name(std::string(context.identity.product_name).c_str());
+  if (!gtk_init_check(nullptr, nullptr)) throw StartupError("starting the event loop", "cannot open the display");
+
+  bridge::ThreadPool pool(kBlockingThreads);
+  bridge::EventRegistry events;
+  WebKitWebContext* web_context = gtk::create_web_context(context, options.automation);
+  gtk::MainWindow window(context, web_context, options.automation, events);
+  AutomationTarget automation{&context, &window};
+  if (options.automation)
+    g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &automation);
+
+  bridge::Dispatcher dispatcher(
+      context.permissions, std::string(context.window.label), bridge::program_commands(),
+      [&pool](std::function<void()> task) { return pool.submit(std::move(task)); }, gtk::post_to_main);
+  gtk::connect_script_dialogs(window.view(), window.window());
+  gtk::add_dialog_operations(dispatcher, window.window());
+  gtk::connect_link_opener(window.view(), window.window());
+  gtk::add_opener_operations(dispatcher, window.window());
+  window.add_operations(dispatcher);
+  gtk::add_secret_operations(dispatcher);
+  gtk::connect_message_handler(window.content(), dispatcher);
+
+  window.load();
+  gtk_main();
+  g_object_unref(web_context);
+  return 0;
+}
+
+}  // namespace kovra::platform

@@ -1,0 +1,199 @@
+#include "platform/gtk/main_window.h"
+
+#include <string>
+
+#include "bridge/arguments.h"
+#include "bridge/bridge_script.h"
+
+namespace kovra::platform::gtk {
+
+MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_context, bool automation,
+                       bridge::EventRegistry& events)
+    : context_(context), events_(events) {
+  const auto& decl = context.window;
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, std::string(decl.title).c_str());
+  gtk_window_set_default_size(window_, decl.width, decl.height);
+  gtk_window_set_decorated(window_, decl.decorated);
+  gtk_window_set_resizable(window_, decl.resizable);
+  GdkGeometry hints{};
+  hints.min_width = decl.min_width;
+  hints.min_height = decl.min_height;
+  gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (decl.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const auto script_text = std::string(bridge::bridge_script());
+  WebKitUserScript* script = webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content,
+                                       "is-controlled-by-automation", automation, nullptr));
+  g_object_unref(content);
+  // The boot screen is black: so is everything drawn before it.
+  const GdkRGBA black{0, 0, 0, 1};
+  webkit_web_view_set_background_color(view_, &black);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(view_, "button-press-event", G_CALLBACK(on_press), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load), this);
+  g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+
+  // Mapped but transparent and click-through until the page asks to be shown: a hidden window
+  // would get no animation frames, so the page could never draw the frame it waits for.
+  gtk_widget_set_opacity(GTK_WIDGET(window_), 0.0);
+  gtk_window_set_skip_taskbar_hint(window_, TRUE);
+  gtk_widget_show_all(GTK_WIDGET(window_));
+  cairo_region_t* nothing = cairo_region_create();
+  gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), nothing);
+  cairo_region_destroy(nothing);
+}
+
+WebKitUserContentManager* MainWindow::content() const { return webkit_web_view_get_user_content_manager(view_); }
+
+void MainWindow::load() {
+  // The origin's root, so the interface's router starts at "/".
+  webkit_web_view_load_uri(view_, (std::string(kOrigin) + "/").c_str());
+}
+
+void MainWindow::show() {
+  if (!shown_) {
+    shown_ = true;
+    gtk_widget_input_shape_combine_region(GTK_WIDGET(window_), nullptr);
+    gtk_window_set_skip_taskbar_hint(window_, FALSE);
+    gtk_widget_set_opacity(GTK_WIDGET(window_), 1.0);
+  }
+  gtk_window_present(window_);
+}
+
+void MainWindow::request_close() {
+  if (events_.has_listener("close-requested"))
+    emit("close-requested", nullptr);
+  else
+    destroy();
+}
+
+void MainWindow::destroy() {
+  if (window_) gtk_widget_destroy(GTK_WIDGET(window_));
+  window_ = nullptr;
+}
+
+void MainWindow::start_dragging() {
+  if (press_button_ == 0) return;  // no button is held on the page
+  gtk_window_begin_move_drag(window_, static_cast<gint>(press_button_), static_cast<gint>(press_x_),
+                             static_cast<gint>(press_y_), press_time_);
+}
+
+void MainWindow::emit(std::string_view name, const nlohmann::json& payload) {
+  if (!window_) return;
+  const auto script = "window.__kovraHostDeliver && window.__kovraHostDeliver(" + nlohmann::json(name).dump() + ", " +
+                      payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + ")";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+void MainWindow::announce_resize() { emit("window-resized", {{"maximized", gtk_window_is_maximized(window_) == TRUE}}); }
+
+gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<MainWindow*>(self)->request_close();
+  return TRUE;  // request_close destroys the window itself when nobody decides
+}
+
+gboolean MainWindow::on_configure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  auto* me = static_cast<MainWindow*>(self);
+  if (event->width != me->width_ || event->height != me->height_) {
+    me->width_ = event->width;
+    me->height_ = event->height;
+    me->announce_resize();
+  }
+  return FALSE;
+}
+
+gboolean MainWindow::on_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  if (event->changed_mask & (GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN))
+    static_cast<MainWindow*>(self)->announce_resize();
+  return FALSE;
+}
+
+gboolean MainWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer self) {
+  auto* me = static_cast<MainWindow*>(self);
+  me->press_button_ = event->button;
+  me->press_x_ = event->x_root;
+  me->press_y_ = event->y_root;
+  me->press_time_ = event->time;
+  return FALSE;  // the page still gets the press
+}
+
+void MainWindow::on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  // A new document starts without listeners.
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(self)->events_.clear();
+}
+
+void MainWindow::on_view_close(WebKitWebView*, gpointer self) {
+  // The page (or an automation session ending) asked to close the view.
+  static_cast<MainWindow*>(self)->destroy();
+}
+
+void MainWindow::add_operations(bridge::Dispatcher& dispatcher) {
+  using bridge::Outcome;
+  using bridge::Reply;
+  using nlohmann::json;
+  auto simple = [&](const char* name, auto action) {
+    dispatcher.add_operation(name, [this, action](const json&, Reply reply) {
+      if (!window_) return reply(Outcome::failure("窗口已关闭"));
+      action();
+      reply(Outcome::success());
+    });
+  };
+  simple("window:show", [this] { show(); });
+  simple("window:minimize", [this] { gtk_window_iconify(window_); });
+  simple("window:maximize", [this] { gtk_window_maximize(window_); });
+  simple("window:unmaximize", [this] { gtk_window_unmaximize(window_); });
+  simple("window:toggle-maximize", [this] {
+    gtk_window_is_maximized(window_) ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_);
+  });
+  simple("window:start-dragging", [this] { start_dragging(); });
+  // Answer first, then act: closing tears the page down.
+  simple("window:close", [this] { post_to_main([this] { if (window_) request_close(); }); });
+  simple("window:destroy", [this] { post_to_main([this] { destroy(); }); });
+
+  dispatcher.add_operation("window:is-maximized", [this](const json&, Reply reply) {
+    reply(Outcome::success(window_ && gtk_window_is_maximized(window_)));
+  });
+  dispatcher.add_operation("window:is-visible", [this](const json&, Reply reply) {
+    reply(Outcome::success(window_ && shown_ && gtk_widget_get_visible(GTK_WIDGET(window_))));
+  });
+  dispatcher.add_operation("window:title", [this](const json&, Reply reply) {
+    reply(Outcome::success(window_ ? gtk_window_get_title(window_) : ""));
+  });
+
+  dispatcher.add_operation("event:listen", [this](const json& args, Reply reply) {
+    const auto name = bridge::required_text(args, "event");
+    events_.listen(bridge::required_integer(args, "id"), name);
+    reply(Outcome::success());
+  });
+  dispatcher.add_operation("event:unlisten", [this](const json& args, Reply reply) {
+    events_.unlisten(bridge::required_integer(args, "id"));
+    reply(Outcome::success());
+  });
+  dispatcher.add_operation("event:emit", [this](const json& args, Reply reply) {
+    const auto name = bridge::required_text(args, "event");
+    reply(Outcome::success());
+    emit(name, bridge::optional_value(args, "payload"));
+  });
+  dispatcher.add_operation("event:emit-to", [this](const json& args, Reply reply) {
+    const auto target = bridge::required_text(args, "target");
+    const auto name = bridge::required_text(args, "event");
+    reply(Outcome::success());
+    // One window: events for any other target have no one to reach.
+    if (target == context_.window.label) emit(name, bridge::optional_value(args, "payload"));
+  });
+}
+
+}  // namespace kovra::platform::gtk

@@ -1,0 +1,59 @@
+#include <memory>
+
+#include "platform/gtk/parts.h"
+
+namespace kovra::platform::gtk {
+namespace {
+
+// Keeps the page's pending Promise (and the script context its value is made in) until the
+// outcome is known; released on the main thread.
+class PendingReply {
+ public:
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void send(const bridge::Outcome& outcome) {
+    if (!outcome.ok) {
+      webkit_script_message_reply_return_error_message(reply_, outcome.error.c_str());
+      return;
+    }
+    const auto text = outcome.value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    JSCValue* value = jsc_value_new_from_json(context_, text.c_str());
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  const auto* dispatcher = static_cast<const bridge::Dispatcher*>(data);
+  if (!jsc_value_is_string(value)) {
+    webkit_script_message_reply_return_error_message(reply, "无法读取的桥接消息");
+    return TRUE;
+  }
+  gchar* text = jsc_value_to_string(value);
+  std::string message(text);
+  g_free(text);
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  dispatcher->handle(message, [pending](bridge::Outcome outcome) { pending->send(outcome); });
+  return TRUE;
+}
+
+}  // namespace
+
+void connect_message_handler(WebKitUserContentManager* manager, const bridge::Dispatcher& dispatcher) {
+  g_signal_connect(manager, "script-message-with-reply-received::kovra", G_CALLBACK(on_message),
+                   const_cast<bridge::Dispatcher*>(&dispatcher));
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "kovra", nullptr);
+}
+
+}  // namespace kovra::platform::gtk

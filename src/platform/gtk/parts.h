@@ -1,0 +1,43 @@
+#pragma once
+// The pieces of the GTK + WebKitGTK host, wired together by host.cpp.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "app/context.h"
+#include "bridge/dispatcher.h"
+#include "bridge/event_registry.h"
+
+namespace kovra::platform::gtk {
+
+// Queues `task` on the main context; safe from any thread.
+bool post_to_main(std::function<void()> task);
+
+// The origin the interface is served from.
+inline constexpr const char* kScheme = "kovra";
+inline constexpr const char* kOrigin = "kovra://localhost";
+
+// A web context with a per-user profile, the host's own secure origin and, when asked, automation.
+WebKitWebContext* create_web_context(const app::AppContext& context, bool automation);
+
+// Sends each bridge message of the page to the dispatcher and its outcome back as the Promise's result.
+void connect_message_handler(WebKitUserContentManager* manager, const bridge::Dispatcher& dispatcher);
+
+class MainWindow;
+
+// The page's alert and confirm as native message boxes; dialog:* operations.
+void connect_script_dialogs(WebKitWebView* view, GtkWindow* parent);
+void add_dialog_operations(bridge::Dispatcher& dispatcher, GtkWindow* parent);
+
+// Links to a new window or clicked with Ctrl/Shift open in the system's handler; opener:* operations.
+void connect_link_opener(WebKitWebView* view, GtkWindow* parent);
+void add_opener_operations(bridge::Dispatcher& dispatcher, GtkWindow* parent);
+
+// secrets:* operations over the Secret Service.
+void add_secret_operations(bridge::Dispatcher& dispatcher);
+
+}  // namespace kovra::platform::gtk

@@ -1,0 +1,169 @@
+// The update installer command against a real local HTTP server, with a recording launcher.
+#include <gtest/gtest.h>
+
+#include "commands/commands.h"
+#include "commands/update_installer.h"
+#include "http_test_server.h"
+#include "recording_launcher.h"
+#include "test_support.h"
+
+namespace kovra::commands {
+namespace {
+
+using nlohmann::json;
+using testing::command_error;
+using testing::read_file;
+using testing::reply;
+using testing::sha256_hex;
+namespace fs = std::filesystem;
+
+const std::string kInstaller = "MZ installer bytes";
+
+class UpdateTest : public ::testing::Test {
+ protected:
+  UpdateTest() {
+    for (const char* path : {"/dl/setup.EXE", "/dl/kovra.msi", "/dl/other.exe", "/dl/tool.zip"})
+      server.route(path, reply(200, kInstaller));
+  }
+
+  UpdateRequest request(const std::string& path, std::optional<std::string> sha256 = sha256_hex(kInstaller)) {
+    return {server.url(path), std::move(sha256), std::nullopt, std::nullopt};
+  }
+  std::string install(const UpdateRequest& update) {
+    return command_error([&] { install_update(update, folder, launcher); });
+  }
+
+  testing::TempDir temp;
+  fs::path folder = temp / "KOVRA" / "updates";
+  testing::HttpTestServer server;
+  testing::RecordingLauncher launcher;
+};
+
+TEST_F(UpdateTest, StartsAnMsiThroughMsiexecAndAnExeItself) {
+  EXPECT_EQ(install(request("/dl/kovra.msi")), "(no error)");
+  UpdateRequest upper_case_digest = request("/dl/other.exe");
+  upper_case_digest.sha256 = " " + testing::sha256_hex(kInstaller) + " ";
+  for (char& c : *upper_case_digest.sha256) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  EXPECT_EQ(install(upper_case_digest), "(no error)");
+  UpdateRequest named = request("/dl/setup.EXE");
+  named.file_name = "  Kovra-Setup-1.1.EXE ";
+  EXPECT_EQ(install(named), "(no error)");
+
+  EXPECT_EQ(launcher.started(),
+            (std::vector<LaunchCommand>{{"msiexec.exe", {"/i", (folder / "kovra.msi").string()}},
+                                        {(folder / "other.exe").string(), {}},
+                                        {(folder / "Kovra-Setup-1.1.EXE").string(), {}}}));
+  EXPECT_EQ(read_file(folder / "Kovra-Setup-1.1.EXE"), kInstaller);
+}
+
+TEST_F(UpdateTest, ReplacesAnEarlierDownloadOfTheSameName) {
+  fs::create_directories(folder);
+  testing::write_file(folder / "setup.EXE", "an older and longer installer from before");
+  EXPECT_EQ(install(request("/dl/setup.EXE")), "(no error)");
+  EXPECT_EQ(read_file(folder / "setup.EXE"), kInstaller);
+}
+
+TEST_F(UpdateTest, SendsOnlyTheCredentialHeaders) {
+  UpdateRequest update = request("/dl/setup.EXE");
+  update.headers = std::vector<UpdateHeader>{{"X-Kovra-Token", "tok"}, {"Cookie", "session=1"}, {"authorization", "Bearer one"},
+                    {"AUTHORIZATION", "Bearer two"}};
+  ASSERT_EQ(install(update), "(no error)");
+
+  const auto sent = server.requests_for("/dl/setup.EXE");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].values("x-kovra-token"), std::vector<std::string>{"tok"});
+  EXPECT_EQ(sent[0].values("authorization"), (std::vector<std::string>{"Bearer one", "Bearer two"}));
+  EXPECT_TRUE(sent[0].values("cookie").empty());
+}
+
+struct Refusal {
+  const char* label;
+  std::function<void(UpdateRequest&)> change;
+  std::string message;
+  bool downloads;  // whether the request reached the server before the refusal
+};
+void PrintTo(const Refusal& c, std::ostream* out) { *out << c.label; }
+
+
+class UpdateRefusalTest : public UpdateTest, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(UpdateRefusalTest, StartsNothing) {
+  UpdateRequest update = request("/dl/setup.EXE");
+  GetParam().change(update);
+  const std::string error = install(update);
+  EXPECT_EQ(error.substr(0, GetParam().message.size()), GetParam().message);
+  EXPECT_TRUE(launcher.started().empty());
+  EXPECT_EQ(server.requests().size(), GetParam().downloads ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UpdateRefusalTest,
+    ::testing::Values(
+        Refusal{"not_a_url", [](UpdateRequest& r) { r.url = "setup.exe"; }, "更新地址无效", false},
+        Refusal{"ftp", [](UpdateRequest& r) { r.url = "ftp://127.0.0.1/setup.exe"; }, "更新地址必须是 http 或 https",
+                false},
+        Refusal{"no_file_segment", [](UpdateRequest& r) { r.url += "/"; r.file_name = " "; }, "安装包文件名无效", false},
+        Refusal{"dotted_name", [](UpdateRequest& r) { r.file_name = "a..exe"; }, "安装包文件名无效", false},
+        Refusal{"zip", [](UpdateRequest& r) { r.url.replace(r.url.find("setup.EXE"), 9, "tool.zip"); },
+                "安装包必须是 exe 或 msi 文件", false},
+        Refusal{"line_break_in_header", [](UpdateRequest& r) { r.headers = std::vector<UpdateHeader>{{"Authorization", "Bearer a\r\nX: y"}}; },
+                "更新请求头内容无效", false},
+        Refusal{"not_found", [](UpdateRequest& r) { r.url.replace(r.url.find("setup.EXE"), 9, "gone.exe"); },
+                "下载安装包失败：HTTP 404", true},
+        Refusal{"no_digest", [](UpdateRequest& r) { r.sha256.reset(); }, "更新校验值无效", true},
+        Refusal{"short_digest", [](UpdateRequest& r) { r.sha256->pop_back(); }, "更新校验值无效", true},
+        Refusal{"other_digest", [](UpdateRequest& r) { r.sha256 = sha256_hex("something else"); },
+                "安装包校验失败，请重新下载。", true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(UpdateTest, AnUnverifiedDownloadStaysOnDisk) {
+  UpdateRequest update = request("/dl/setup.EXE", sha256_hex("something else"));
+  EXPECT_EQ(install(update), "安装包校验失败，请重新下载。");
+  EXPECT_EQ(read_file(folder / "setup.EXE"), kInstaller);
+}
+
+TEST_F(UpdateTest, FileSystemFailuresCarryTheSystemText) {
+  fs::create_directories(folder / "setup.EXE");  // a folder where the installer should go
+  EXPECT_EQ(install(request("/dl/setup.EXE")), "保存安装包失败：Is a directory");
+
+  testing::write_file(temp / "plain-file", "x");
+  EXPECT_EQ(command_error([&] { install_update(request("/dl/setup.EXE"), temp / "plain-file" / "u", launcher); }),
+            "创建更新目录失败：Not a directory");
+
+  server.route("/dl/cut.exe", testing::generated({.size = 512 * 1024, .cut_after = 100 * 1024}));
+  const std::string cut = install(request("/dl/cut.exe"));
+  EXPECT_EQ(cut.substr(0, std::string("写入安装包失败：").size()), "写入安装包失败：");
+  EXPECT_TRUE(launcher.started().empty());
+}
+
+TEST_F(UpdateTest, StartFailureCarriesTheLauncherText) {
+  testing::RecordingLauncher failing("no such program");
+  EXPECT_EQ(command_error([&] { install_update(request("/dl/kovra.msi"), folder, failing); }),
+            "启动安装程序失败：no such program");
+}
+
+// The whole command as the bridge calls it: JSON arguments, the temporary folder
+// from TMPDIR, and the real launcher, which on Linux finds no msiexec.exe and may
+// not execute a downloaded file that was never marked executable.
+TEST_F(UpdateTest, CommandUsesTheTemporaryFolderAndTheSystemLauncher) {
+  const testing::ScopedEnv tmpdir("TMPDIR", temp.path().string());
+  const json msi = {{"request", {{"url", server.url("/dl/kovra.msi")}, {"sha256", sha256_hex(kInstaller)},
+                                 {"file_name", nullptr}, {"headers", nullptr}, {"unknown", 1}}}};
+  EXPECT_EQ(command_error([&] { download_and_install_update(msi); }), "启动安装程序失败：No such file or directory");
+  EXPECT_EQ(read_file(folder / "kovra.msi"), kInstaller);
+
+  const json exe = {{"request", {{"url", server.url("/dl/other.exe")}, {"sha256", sha256_hex(kInstaller)}}}};
+  EXPECT_EQ(command_error([&] { download_and_install_update(exe); }), "启动安装程序失败：Permission denied");
+
+  EXPECT_EQ(command_error([&] { download_and_install_update({{"request", {{"sha256", "x"}}}}); }),
+            "invalid argument `request`: missing field `url`");
+  EXPECT_EQ(command_error([&] {
+              download_and_install_update(
+                  {{"request", {{"url", server.url("/dl/other.exe")}, {"headers", {{{"name", "Authorization"}}}}}}});
+            }),
+            "invalid argument `request.headers[0]`: missing field `value`");
+  EXPECT_EQ(server.requests().size(), 2u);
+}
+
+}  // namespace
+}  // namespace kovra::commands

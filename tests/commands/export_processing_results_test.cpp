@@ -1,0 +1,178 @@
+// export_processing_results against a real local HTTP server.
+#include <gtest/gtest.h>
+
+#include "commands/commands.h"
+#include "http_test_server.h"
+#include "test_support.h"
+
+namespace kovra::commands {
+namespace {
+
+using nlohmann::json;
+using testing::command_error;
+using testing::generated;
+using testing::generated_bytes;
+using testing::read_file;
+using testing::reply;
+namespace fs = std::filesystem;
+
+class ExportTest : public ::testing::Test {
+ public:
+  json request(const std::string& output_dir, json files) {
+    return {{"request", {{"outputDir", output_dir}, {"files", std::move(files)}}}};
+  }
+  json file(const std::string& path, std::optional<std::string> name = std::nullopt) {
+    json entry = {{"url", server.url(path)}};
+    if (name) entry["fileName"] = *name;
+    return entry;
+  }
+  std::string dir(std::string_view name = "out") { return (temp / name).string(); }
+  std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  testing::TempDir temp;
+  testing::HttpTestServer server;
+};
+
+TEST_F(ExportTest, SavesEveryFileInOrderUnderItsRuledName) {
+  server.route("/r/a.png", reply(200, "A", {{"Content-Type", "image/png"}}));
+  server.route("/r/clip.mp4", reply(200, "CLIP"));
+  server.route("/r/video", reply(200, "V", {{"Content-Type", "video/mp4; codecs=\"avc1.42E01E\""}}));
+  server.route("/r/photo.dat", reply(200, "P", {{"Content-Type", "image/png"}}));
+  server.route("/r/moved", testing::redirect("/r/a.png"));
+  server.route("/r/chunked", generated({.size = 300 * 1024, .content_type = "image/webp", .chunked = true}));
+  server.route("/r/empty", reply(200, ""));
+
+  const std::string out = dir("new/nested");
+  const json saved = export_processing_results(request(
+      "  " + out + "\t",
+      {file("/r/a.png", "a/b\\c.png"), file("/r/clip.mp4", "  "), file("/r/video", "video"),
+       file("/r/photo.dat", "报告:1?.dat"), file("/r/moved"), file("/r/chunked", "x"), file("/r/empty")}));
+
+  const fs::path folder = out;
+  EXPECT_EQ(saved, json({(folder / "c.png").string(), (folder / "clip.mp4").string(),
+                         (folder / "video.mp4").string(), (folder / "报告_1_.dat").string(),
+                         (folder / "moved.png").string(), (folder / "x.webp").string(),
+                         (folder / "empty").string()}));
+  EXPECT_EQ(read_file(folder / "c.png"), "A");
+  EXPECT_EQ(read_file(folder / "clip.mp4"), "CLIP");
+  EXPECT_EQ(read_file(folder / "video.mp4"), "V");
+  EXPECT_EQ(read_file(folder / "报告_1_.dat"), "P");
+  EXPECT_EQ(read_file(folder / "moved.png"), "A");
+  EXPECT_EQ(read_file(folder / "x.webp"), generated_bytes(0, 300 * 1024));
+  EXPECT_EQ(fs::file_size(folder / "empty"), 0u);
+}
+
+TEST_F(ExportTest, NeverOverwritesAndNumbersTakenNames) {
+  server.route("/a.png", reply(200, "new"));
+  server.route("/video", reply(200, "v"));
+  const fs::path folder = dir();
+  fs::create_directories(folder / "b.png");  // a folder takes the name as well
+  fs::create_symlink(folder / "missing-target", folder / "c.png");  // so does a dangling link
+
+  std::vector<json> results;
+  for (int round = 0; round < 3; ++round) results.push_back(export_processing_results(request(folder, {file("/a.png")})));
+  results.push_back(export_processing_results(request(folder, {file("/a.png", "b.png"), file("/a.png", "c.png")})));
+  results.push_back(export_processing_results(request(folder, {file("/video"), file("/video")})));
+
+  EXPECT_EQ(results[0], json({(folder / "a.png").string()}));
+  EXPECT_EQ(results[1], json({(folder / "a-1.png").string()}));
+  EXPECT_EQ(results[2], json({(folder / "a-2.png").string()}));
+  EXPECT_EQ(results[3], json({(folder / "b-1.png").string(), (folder / "c-1.png").string()}));
+  EXPECT_EQ(results[4], json({(folder / "video").string(), (folder / "video-1").string()}));
+  EXPECT_FALSE(fs::exists(folder / "missing-target"));
+}
+
+struct FailingFile {
+  const char* label;
+  std::function<json(ExportTest&)> second_file;
+  std::string message;
+  bool reaches_server;
+};
+void PrintTo(const FailingFile& c, std::ostream* out) { *out << c.label; }
+
+
+class ExportFailureTest : public ExportTest, public ::testing::WithParamInterface<FailingFile> {};
+
+TEST_P(ExportFailureTest, StopsThereAndKeepsEarlierFiles) {
+  server.route("/first.png", reply(200, "first"));
+  server.route("/second.png", reply(200, "second"));
+  server.route("/cut.mp4", generated({.size = 512 * 1024, .cut_after = 256 * 1024}));
+  const FailingFile& c = GetParam();
+
+  const std::string error =
+      command_error([&] { export_processing_results(request(dir(), {file("/first.png"), c.second_file(*this)})); });
+
+  EXPECT_EQ(error.substr(0, c.message.size()), c.message);
+  EXPECT_EQ(names_in(dir()), std::vector<std::string>{"first.png"});  // nothing half-written left either
+  EXPECT_EQ(read_file(temp / "out" / "first.png"), "first");
+  EXPECT_EQ(server.requests().size(), c.reaches_server ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportFailureTest,
+    ::testing::Values(
+        FailingFile{"ftp", [](ExportTest&) { return json{{"url", "ftp://127.0.0.1/second.png"}}; },
+                    "处理结果地址必须是 http 或 https", false},
+        FailingFile{"not_a_url", [](ExportTest&) { return json{{"url", "second.png"}}; }, "处理结果地址无效", false},
+        FailingFile{"bad_name", [](ExportTest& t) { return t.file("/second.png", "a..b.png"); }, "处理结果文件名无效",
+                    false},
+        FailingFile{"not_found", [](ExportTest& t) { return t.file("/missing.png"); }, "下载处理结果失败：HTTP 404",
+                    true},
+        FailingFile{"cut_body", [](ExportTest& t) { return t.file("/cut.mp4"); }, "写入处理结果失败：", true},
+        FailingFile{"name_too_long", [](ExportTest& t) { return t.file("/second.png", std::string(300, 'n') + ".png"); },
+                    "保存处理结果失败：File name too long", true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ExportTest, TransportFailureCarriesTheClientText) {
+  std::string closed_url;
+  {
+    testing::LoopbackServer gone([](int, const std::atomic<bool>&) {});
+    closed_url = "http://127.0.0.1:" + std::to_string(gone.port()) + "/x.png";
+  }
+  const std::string error = command_error([&] { export_processing_results(request(dir(), {{{"url", closed_url}}})); });
+  const std::string prefix = "下载处理结果失败：";
+  ASSERT_EQ(error.substr(0, prefix.size()), prefix);
+  EXPECT_GT(error.size(), prefix.size());
+}
+
+TEST_F(ExportTest, FolderChecksComeFirst) {
+  testing::write_file(temp / "plain-file", "x");
+  const std::vector<std::pair<json, std::string>> cases = {
+      {request(dir(), json::array()), "没有可导出的处理结果"},
+      {request(" \u3000 ", {file("/a.png")}), "请先选择默认输出目录"},
+      {request((temp / "plain-file" / "sub").string(), {file("/a.png")}), "创建导出目录失败：Not a directory"},
+  };
+  for (const auto& [args, message] : cases) EXPECT_EQ(command_error([&] { export_processing_results(args); }), message);
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ExportTest, ArgumentsAreReadLenientlyOrNotAtAll) {
+  server.route("/from-url.png", reply(200, "u"));
+  // Unknown keys are ignored; only fileName names a file, not file_name.
+  const json saved = export_processing_results(
+      {{"request",
+        {{"outputDir", dir()}, {"extra", true}, {"files", {{{"url", server.url("/from-url.png")}, {"file_name", "other.png"}, {"fileName", nullptr}}}}}},
+       {"unused", 1}});
+  EXPECT_EQ(saved, json({(temp / "out" / "from-url.png").string()}));
+
+  json missing_url = request(dir("other"), {{{"url", "http://127.0.0.1/"}}, {{"fileName", "x"}}});
+  json number_dir = request(dir("other"), json::array());
+  number_dir["request"]["outputDir"] = 5;
+  const std::vector<std::pair<json, std::string>> unreadable = {
+      {json::object(), "invalid arguments: missing field `request`"},
+      {missing_url, "invalid argument `request.files[1]`: missing field `url`"},
+      {number_dir, "invalid argument `request.outputDir`: expected a string, found a number"},
+  };
+  for (const auto& [args, message] : unreadable)
+    EXPECT_EQ(command_error([&] { export_processing_results(args); }), message) << args.dump();
+  EXPECT_FALSE(fs::exists(temp / "other"));
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kovra::commands

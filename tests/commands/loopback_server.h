@@ -1,0 +1,50 @@
+#pragma once
+// A TCP listener on a loopback address for tests: every accepted connection is
+// handed to the handler on its own thread. Destruction unblocks and joins them all.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace kovra::testing {
+
+class LoopbackServer {
+ public:
+  // `stopping` turns true when the server shuts down; the socket is shut down then too.
+  using Handler = std::function<void(int fd, const std::atomic<bool>& stopping)>;
+
+  // Binds `address` (127.x.x.x only) on `port`, 0 for any free one.
+  explicit LoopbackServer(Handler handler, const std::string& address = "127.0.0.1", std::uint16_t port = 0);
+  ~LoopbackServer();
+  LoopbackServer(const LoopbackServer&) = delete;
+  LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+  const std::string& address() const { return address_; }
+  std::uint16_t port() const { return port_; }
+
+ private:
+  void accept_loop();
+
+  Handler handler_;
+  std::string address_;
+  std::uint16_t port_ = 0;
+  int listener_ = -1;
+  std::atomic<bool> stopping_{false};
+  std::thread acceptor_;
+  std::mutex mutex_;
+  std::set<int> open_;
+  std::vector<std::thread> connections_;
+};
+
+// Sends all of `data`; false once the peer is gone.
+bool send_all(int fd, std::string_view data);
+
+// Reads and drops whatever arrives until the peer closes or the server stops.
+void drain_until_closed(int fd);
+
+}  // namespace kovra::testing
