@@ -14,6 +14,8 @@ type Phase = (typeof PHASES)[number]
 /** Milliseconds each phase takes at speed 1. */
 const PHASE_MS: Record<Phase, number> = { preparing: 1200, downloading: 2000, processing: 2500, publishing: 2000 }
 const CAPTCHA_TIMEOUT_MS = 120_000
+/** However fast the sim runs, a person gets this long to type a code. */
+const CAPTCHA_MINIMUM_WAIT_MS = 5_000
 
 export const WRONG_CAPTCHA_CODE = '000000'
 
@@ -212,7 +214,7 @@ export class TaskRunner {
         return true
       }
     })
-    const expired = this.wait(CAPTCHA_TIMEOUT_MS, timeout.signal).then(
+    const expired = this.wait(Math.max(CAPTCHA_TIMEOUT_MS, CAPTCHA_MINIMUM_WAIT_MS * this.speed), timeout.signal).then(
       () => false,
       () => true,
     )

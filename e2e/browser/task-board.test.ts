@@ -104,10 +104,17 @@ describe('task queue board', () => {
     await menu.getByRole('menuitem', { name: '取消运行' }).click()
     const confirm = page.getByRole('dialog', { name: '确认取消任务' })
     await confirm.getByText('取消会强制停止当前任务，可稍后重新执行。确定取消？').waitFor()
+    // Record every status the row shows from here on: the answer is quick, the state brief.
+    await row(page, running.id).locator('[data-status]').evaluate((element) => {
+      const seen: string[] = []
+      ;(window as unknown as { seenStatuses: string[] }).seenStatuses = seen
+      new MutationObserver(() => seen.push(element.getAttribute('data-status') ?? '')).observe(element, { attributeFilter: ['data-status'] })
+    })
     await confirm.getByRole('button', { name: '确认取消' }).click()
     await confirm.waitFor({ state: 'detached' })
 
     await expect.poll(() => statusOf(page, running.id)).toBe('cancelled')
+    expect(await page.evaluate(() => (window as unknown as { seenStatuses: string[] }).seenStatuses)).toEqual(['cancelling', 'cancelled'])
     expect(await row(page, running.id).locator('[data-task-status-label]').innerText()).toContain('已取消')
     const menuAfter = await openMenu(page, running.id)
     expect(await menuAfter.getByRole('menuitem').allInnerTexts()).toContain('重新执行')
@@ -149,7 +156,7 @@ describe('task queue board', () => {
     const lines = (await text.innerText()).split('\n')
     // One block per entry: time to the minute, level, stage, message and details; then indented extras.
     expect(lines[0]).toMatch(/^\d{4}-\d{2}-\d{2} \d{2}:\d{2} \[info\] \[queue\] 任务已加入队列 来源=worker$/)
-    expect(lines).toContainEqual(expect.stringMatching(/^\S+ \S+ \[info\] \[downloading\] 进入阶段：downloading 来源=worker 间隔=\d+ms 位置=run_downloading:140 动作=downloading$/))
+    expect(lines).toContainEqual(expect.stringMatching(/^\S+ \S+ \[info\] \[downloading\] 进入阶段：downloading 来源=worker (?:耗时=\d+ms )?间隔=\d+ms 位置=run_downloading:140 动作=downloading$/))
     expect(lines).toContainEqual(expect.stringMatching(/^\S+ \S+ \[error\] \[publishing\] .+ 结果=failed$/))
     expect(lines).toContainEqual(expect.stringMatching(/^ {4}错误类型=\w+Error$/))
     expect(lines).toContain('    Traceback (most recent call last):')

@@ -27,7 +27,8 @@ afterAll(() => sim.close())
 beforeEach(async () => {
   setActivePinia(createPinia())
   adoptConnection({ baseUrl: sim.url, token: sim.state.operatorToken, authMode: 'admin' })
-  await simControl(sim, 'processing/pace', { queued_ms: 800, processing_ms: 2500, finish_before_answer: false }, 'PUT')
+  // Slow enough (0.5 s queued, 1 s processing at the test speed) that a first poll sees the job running.
+  await simControl(sim, 'processing/pace', { queued_ms: 25000, processing_ms: 50000, finish_before_answer: false }, 'PUT')
 })
 afterEach(() => {
   useProcessingStore().stopPolling()
@@ -68,8 +69,6 @@ describe('configuration', () => {
 
 describe('start', () => {
   it('follows a running job every second until it ends, then schedules nothing more', async () => {
-    // Slow enough that the first poll surely sees the job still running.
-    await simControl(sim, 'processing/pace', { queued_ms: 5000, processing_ms: 25000 }, 'PUT')
     const processing = useProcessingStore()
     const timers = vi.spyOn(globalThis, 'setTimeout')
     const started = processing.start(jobRequest({ flip: true, watermark: 'corner-badge' }))

@@ -107,7 +107,7 @@ describe('sound cues', () => {
       ],
       voice: { first: ['sine', 1, 0.9], second: ['triangle', 1.5, 0.1], Q: 1.5, cutoff: [1000, 150] },
     },
-  ])('$cue synthesises its notes as specified', async ({ cue, volume, peak, notes, voice }) => {
+  ])('$cue synthesises its notes: two partials, envelope and low-pass each', async ({ cue, volume, peak, notes, voice }) => {
     const sounds = await freshSounds()
     sounds[cue]({ enabled: true, volume })
     const [context] = RecordingAudioContext.instances

@@ -56,11 +56,17 @@ export function useRowMenu(logCollectionEnabled: Ref<boolean>) {
   }
 
   function listen(on: boolean): void {
-    const method = on ? 'addEventListener' : 'removeEventListener'
-    document[method]('pointerdown', onPointerDown, true)
-    document[method]('contextmenu', onContextMenu)
-    document[method]('keydown', onKeydown)
-    window[method]('resize', onResize)
+    if (on) {
+      document.addEventListener('pointerdown', onPointerDown, true)
+      document.addEventListener('contextmenu', onContextMenu)
+      document.addEventListener('keydown', onKeydown)
+      window.addEventListener('resize', onResize)
+    } else {
+      document.removeEventListener('pointerdown', onPointerDown, true)
+      document.removeEventListener('contextmenu', onContextMenu)
+      document.removeEventListener('keydown', onKeydown)
+      window.removeEventListener('resize', onResize)
+    }
   }
 
   watch(
