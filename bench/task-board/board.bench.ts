@@ -17,6 +17,10 @@ const SCALE = Number(process.env.BENCH_SCALE ?? 1)
 const QUIET_MS = 10_000 * SCALE
 const BUSY_MS = 20_000 * SCALE
 const TOKEN = 'bench-operator-token'
+const PLAIN_ROWS_PAGE = `<div data-task-scroller style="height:700px;overflow:auto">${Array.from(
+  { length: 300 },
+  (_, index) => `<div style="height:84px;margin:8px;border-radius:16px;background:#1c2230;color:#ddd">row ${index}</div>`,
+).join('')}</div>`
 
 interface FrameStats {
   frames: number
@@ -50,6 +54,12 @@ try {
 
   const quiet = await scrollAndMeasure(page, QUIET_MS)
 
+  // The machine's own pace at this moment: the same scrolling over plain static rows.
+  const plain = await context.newPage()
+  await plain.setContent(PLAIN_ROWS_PAGE)
+  const baseline = await scrollAndMeasure(plain, QUIET_MS)
+  await plain.close()
+
   const queue = taskQueueOf(sim.state)
   let sent = 0
   const updater = setInterval(() => {
@@ -66,7 +76,7 @@ try {
   console.log('')
   console.log('| phase | seconds | frames | median fps | worst second fps | longest frame ms | frames > 50 ms |')
   console.log('|---|---|---|---|---|---|---|')
-  for (const [name, stats] of [['scrolling', quiet], [`scrolling + ${UPDATES_PER_SECOND} task.updated/s (${sent} sent)`, busy]] as const) {
+  for (const [name, stats] of [['baseline: 300 static rows, no framework', baseline], ['scrolling', quiet], [`scrolling + ${UPDATES_PER_SECOND} task.updated/s (${sent} sent)`, busy]] as const) {
     console.log(`| ${name} | ${stats.seconds} | ${stats.frames} | ${stats.medianFps} | ${stats.worstSecondFps} | ${stats.longestFrameMs.toFixed(1)} | ${stats.framesOver50} |`)
   }
 } finally {

@@ -31,9 +31,8 @@ import type { Browser, BrowserContext, Page } from 'playwright-core'
 import { startTestSim, type RunningSim } from '../../interface/testing/sim'
 import type { SimOptions } from '../../sim/options'
 import { serveBuild, type StaticServer } from './staticServer'
-import { E2E_INTERFACE_DIR } from './buildDir'
+import { E2E_INTERFACE_DIR, RECORDING_HOST_SCRIPT } from './e2ePaths'
 import { launchBrowser } from './browser'
-import { installRecordingHost } from './recordingHost'
 
 export { CHROMIUM_ARGS, launchBrowser } from './browser'
 
@@ -105,7 +104,7 @@ export function useBrowserEnv(simOptions: SimOptions = {}): BrowserEnv {
     async openPanel(panel: OpenPanelOptions = {}) {
       const context = await browser.newContext({ viewport: panel.viewport ?? { width: 1280, height: 820 }, locale: 'zh-CN' })
       contexts.push(context)
-      if (panel.host) await context.addInitScript(installRecordingHost)
+      if (panel.host) await context.addInitScript({ path: RECORDING_HOST_SCRIPT })
       await context.addInitScript(seedPage, { record: connectionRecord(panel, sim.url), theme: panel.theme ?? null })
       const page = await context.newPage()
       await page.goto(web.url + (panel.path ?? '/'))

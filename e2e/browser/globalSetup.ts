@@ -2,7 +2,7 @@
 import { build } from 'vite'
 import { existsSync } from 'node:fs'
 import { fileURLToPath } from 'node:url'
-import { E2E_BUILD_CONSTANTS, E2E_INTERFACE_DIR } from './buildDir'
+import { E2E_BUILD_CONSTANTS, E2E_INTERFACE_DIR } from './e2ePaths'
 
 const root = fileURLToPath(new URL('../..', import.meta.url))
 

@@ -1,13 +1,13 @@
 // Screenshots of the built panel against a sim with demo data, in both themes and two window sizes.
-// Run: npx tsx e2e/browser/takeScreenshots.ts   (after the browser tests' build, or KOVRA_E2E_REUSE_BUILD unset)
+// Run: npx tsx e2e/browser/takeScreenshots.ts   (builds first, like the browser tests; KOVRA_E2E_REUSE_BUILD=1 skips it)
 // Writes build/screenshots/<page>-<theme>-<width>x<height>.png.
 import { mkdirSync } from 'node:fs'
 import { fileURLToPath } from 'node:url'
 import { startTestSim } from '../../interface/testing/sim'
+import buildInterface from './globalSetup'
 import { launchBrowser } from './browser'
 import { serveBuild } from './staticServer'
-import { E2E_INTERFACE_DIR } from './buildDir'
-import { installRecordingHost } from './recordingHost'
+import { E2E_INTERFACE_DIR, RECORDING_HOST_SCRIPT } from './e2ePaths'
 
 const OUT = fileURLToPath(new URL('../../build/screenshots', import.meta.url))
 const SIZES = [
@@ -18,6 +18,7 @@ const THEMES = ['dark', 'light'] as const
 
 async function main(): Promise<void> {
   mkdirSync(OUT, { recursive: true })
+  await buildInterface()
   const sim = await startTestSim({ speed: 1 })
   const web = await serveBuild(E2E_INTERFACE_DIR)
   const browser = await launchBrowser()
@@ -25,7 +26,7 @@ async function main(): Promise<void> {
     for (const theme of THEMES) {
       for (const size of SIZES) {
         const context = await browser.newContext({ viewport: size, locale: 'zh-CN' })
-        await context.addInitScript(installRecordingHost)
+        await context.addInitScript({ path: RECORDING_HOST_SCRIPT })
         await context.addInitScript(
           ({ url, theme: chosen }) => {
             localStorage.setItem('kovra-server-config', JSON.stringify({ baseUrl: url, deviceToken: 'dev_demo_ops', authMode: 'device' }))
@@ -58,7 +59,7 @@ async function main(): Promise<void> {
       }
     }
     const context = await browser.newContext({ viewport: SIZES[0], locale: 'zh-CN' })
-    await context.addInitScript(installRecordingHost)
+    await context.addInitScript({ path: RECORDING_HOST_SCRIPT })
     const page = await context.newPage()
     await page.goto(`${web.url}/`)
     await page.getByRole('heading', { name: '管理员维护' }).waitFor()

@@ -44,7 +44,7 @@ export class Driver {
 
   static async start(env: NodeJS.ProcessEnv): Promise<Driver> {
     const port = await freePort()
-    const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: 'ignore' })
+    const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: process.env.KOVRA_E2E_VERBOSE ? 'inherit' : 'ignore' })
     const driver = new Driver(`http://127.0.0.1:${port}`, child)
     await waitFor('WebKitWebDriver', async () => {
       const status = await fetch(`${driver.url}/status`).then((r) => r.json())

@@ -118,13 +118,14 @@ describe('start', () => {
     expect(scheduledPolls(timers)).toBe(0)
   })
 
-  it('starting a second job replaces the first on screen and polling follows the second', async () => {
+  it('the latest start wins the screen, also over one still being created, and polling follows it', async () => {
     const processing = useProcessingStore()
     const first = await processing.start(jobRequest())
-    const second = await processing.start(jobRequest({ crop_priority: 'bottom' }))
+    const [second, third] = await Promise.all([processing.start(jobRequest({ crop_priority: 'bottom' })), processing.start(jobRequest({ crop_priority: 'center' }))])
+    expect(new Set([first!.id, second!.id, third!.id]).size).toBe(3)
+    expect(processing.currentJob?.id).toBe(third!.id)
     await eventually(() => processing.currentJob?.status === 'completed', 8000)
-    expect(processing.currentJob?.id).toBe(second!.id)
-    expect(first!.id).not.toBe(second!.id)
+    expect(processing.currentJob?.id).toBe(third!.id)
   })
 })
 

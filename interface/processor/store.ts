@@ -77,6 +77,7 @@ export const useProcessingStore = defineStore('processing', () => {
 
   async function start(request: ProcessingJobRequest): Promise<ProcessingJob | null> {
     stopPolling()
+    const generation = pollGeneration
     loading.value = true
     error.value = null
     try {
@@ -91,8 +92,10 @@ export const useProcessingStore = defineStore('processing', () => {
         error.value = errorMessageOf(caught, '创建处理任务失败')
         throw caught
       }
+      // A later start (or a stop) while this one was being created wins the screen.
+      if (generation !== pollGeneration) return job
       currentJob.value = job
-      await poll(job.id, pollGeneration)
+      await poll(job.id, generation)
       return currentJob.value
     } finally {
       loading.value = false

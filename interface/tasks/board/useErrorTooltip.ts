@@ -12,13 +12,17 @@ function viewport() {
   return { width: window.innerWidth, height: window.innerHeight }
 }
 
+/** A debugging run kept its browser open, so its fallback points to the log. */
+export function errorTooltipText(task: TaskRecord): string {
+  const fallback = task.status === 'debugging' ? '浏览器已保留，请查看任务日志。' : '任务失败，请检查日志或稍后重试。'
+  return taskErrorText(task.error, fallback)
+}
+
 export function useErrorTooltip() {
   const tooltip = ref<ErrorTooltipState | null>(null)
 
   function show(event: PointerPosition, task: TaskRecord): void {
-    const fallback = task.status === 'debugging' ? '浏览器已保留，请查看任务日志。' : '任务失败，请检查日志或稍后重试。'
-    const text = taskErrorText(task.error, fallback)
-    tooltip.value = { text, ...errorTooltipPosition({ x: event.clientX, y: event.clientY }, viewport()) }
+    tooltip.value = { text: errorTooltipText(task), ...errorTooltipPosition({ x: event.clientX, y: event.clientY }, viewport()) }
   }
 
   function move(event: PointerPosition): void {

@@ -1,23 +1,24 @@
 // A recording stand-in for the desktop host bridge, for browser tests and screenshots.
-// Passed to `context.addInitScript`, so it must be self-contained: it runs in the page before the
-// interface's scripts. Window operations are recorded in `window.__kovraHostCalls`; host events are
-// raised with `window.__kovraEmitHostEvent(name, payload)`; commands are refused as a host without
-// them would; `close()` raises `close-requested`, as the real host does while the page listens for it.
-export function installRecordingHost(): void {
-  const calls: string[] = []
-  const listeners = new Map<number, { name: string; handler: (payload: unknown) => void }>()
+// Plain JavaScript, loaded untransformed with `context.addInitScript({ path })`, so it runs in the
+// page before the interface's scripts. Window operations are recorded in `window.__kovraHostCalls`;
+// host events are raised with `window.__kovraEmitHostEvent(name, payload)`; commands are refused as a
+// host without them would; `close()` raises `close-requested`, as the real host does while the page
+// listens for it.
+;(() => {
+  const calls = []
+  const listeners = new Map()
   let nextId = 1
   let maximized = false
-  const record_ = (name: string) => async () => {
+  const record_ = (name) => async () => {
     calls.push(name)
   }
-  const w = window as unknown as Record<string, unknown>
+  const w = window
   w.__kovraHostCalls = calls
-  w.__kovraEmitHostEvent = (name: string, payload?: unknown) => {
+  w.__kovraEmitHostEvent = (name, payload) => {
     for (const listener of listeners.values()) if (listener.name === name) listener.handler(payload)
   }
   w.kovraHost = {
-    invoke: async (command: string) => {
+    invoke: async (command) => {
       calls.push(`invoke:${command}`)
       throw new Error(`command ${command} is not available in this test`)
     },
@@ -25,7 +26,7 @@ export function installRecordingHost(): void {
       show: record_('show'),
       close: async () => {
         calls.push('close')
-        ;(w.__kovraEmitHostEvent as (name: string) => void)('close-requested')
+        w.__kovraEmitHostEvent('close-requested')
       },
       destroy: record_('destroy'),
       minimize: record_('minimize'),
@@ -34,7 +35,7 @@ export function installRecordingHost(): void {
       toggleMaximize: async () => {
         calls.push('toggleMaximize')
         maximized = !maximized
-        ;(w.__kovraEmitHostEvent as (name: string) => void)('window-resized')
+        w.__kovraEmitHostEvent('window-resized')
       },
       startDragging: record_('startDragging'),
       isMaximized: async () => maximized,
@@ -42,17 +43,16 @@ export function installRecordingHost(): void {
     },
     dialog: { message: record_('dialog.message'), open: async () => null, save: async () => null },
     event: {
-      listen: async (name: string, handler: (payload: unknown) => void) => {
+      listen: async (name, handler) => {
         const id = nextId++
         listeners.set(id, { name, handler })
         return id
       },
-      unlisten: async (id: number) => void listeners.delete(id),
+      unlisten: async (id) => void listeners.delete(id),
       emit: record_('event.emit'),
       emitTo: record_('event.emitTo'),
     },
     opener: { openUrl: record_('opener.openUrl'), revealItemInDir: record_('opener.revealItemInDir') },
     secrets: { get: async () => null, set: record_('secrets.set'), remove: record_('secrets.remove') },
   }
-}
-
+})()

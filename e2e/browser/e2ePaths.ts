@@ -16,3 +16,6 @@ export const E2E_BUILD_CONSTANTS: Record<string, string> = {
   KOVRA_LOCK_SERVER_CONFIG: '',
   KOVRA_ENABLE_ADMIN_LOGIN: '1',
 }
+
+/** The recording stand-in for the host bridge (see the file), injected with `addInitScript({ path })`. */
+export const RECORDING_HOST_SCRIPT = fileURLToPath(new URL('./recordingHost.js', import.meta.url))
