@@ -4,5 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 OUT=build/bench/task-board/interface
-npx vite build --outDir "$PWD/$OUT" --emptyOutDir --logLevel warn
+# The benchmark opens the panel with a stored operator record, which this build honours.
+KOVRA_ENABLE_ADMIN_LOGIN=1 npx vite build --outDir "$PWD/$OUT" --emptyOutDir --logLevel warn
 npx tsx bench/task-board/board.bench.ts "$PWD/$OUT"

@@ -7,20 +7,23 @@
  *   it('…', async () => {
  *     const page = await env.openPanel({ deviceToken: DEMO_DEVICES.operator })
  *     await page.getByRole('navigation', { name: '主导航' }).waitFor()
- *     await env.simEvent('customer_features.updated')  // or env.simControl('PUT', '/__sim/…', body)
+ *     env.simEvent('customer_features.updated')        // or await env.simControl('PUT', '/__sim/…', body)
  *   })
  *
  * - `useBrowserEnv(options)` registers beforeAll/afterAll hooks: a real sim on a free loopback
  *   port (test controls on, fixed operator token `E2E_OPERATOR_TOKEN`), a static server for the
- *   interface built by globalSetup.ts (build/e2e/interface, constants in buildDir.ts), and one
+ *   interface built by globalSetup.ts (build/e2e/interface, constants in e2ePaths.ts;
+ *   KOVRA_E2E_REUSE_BUILD=1 skips the build), and one
  *   headless Chromium. Every `openPanel` gets a fresh browser context (empty local storage);
  *   contexts are closed after each test.
  * - `openPanel({ token | deviceToken, path, theme, viewport, host })` writes the connection record
  *   `kovra-server-config` (credential in its JSON, as the connection loader accepts) before the
  *   page loads, so the panel connects with no typing. Without a credential the record is left out
  *   and the panel ends on the connection form. `host: true` installs a recording stand-in for the
- *   desktop host bridge (`window.kovraHost`); read its calls with `hostCalls(page)` and raise host
- *   events with `emitHostEvent(page, 'close-requested')`.
+ *   desktop host bridge (`window.kovraHost`, recordingHost.js), so the title bar and close guard
+ *   are active; read its calls with `hostCalls(page)` and raise host events with
+ *   `emitHostEvent(page, 'close-requested')`. Stored operator records are honoured by this build.
+ * - `DEMO_DEVICES` are the sim's seeded device credentials (operator space, `u-shop-a`, `u-shop-b`).
  * - `simEvent(type, payload)` broadcasts a realtime event from the sim; `simControl` calls the
  *   sim's /__sim/ test controls; `restartSim()` stops the sim and starts a fresh one on the same
  *   port with the same token (open panels see the server go away and come back).

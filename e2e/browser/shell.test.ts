@@ -160,3 +160,78 @@ describe('close guard (recording host bridge)', () => {
     await expect.poll(() => hostCalls(page)).toEqual(expect.arrayContaining(['close', 'destroy']))
   })
 })
+
+describe('kept pages and slots', () => {
+  it('keeps the workbench with its scope while another page is shown, and hands the slots over', async () => {
+    const page = await env.openPanel({ deviceToken: DEMO_DEVICES.operator })
+    await workbenchLoaded(page)
+    const scope = page.getByRole('navigation', { name: '工作台范围' })
+    await scope.getByRole('button', { name: '淘宝' }).click()
+    const overviewCapsule = page.locator('#app-footer-start').getByText('今日')
+    expect(await overviewCapsule.count()).toBe(1)
+
+    await rail(page).getByRole('link', { name: '任务队列' }).click()
+    await expect.poll(() => new URL(page.url()).pathname).toBe('/tasks')
+    await expect.poll(() => scope.count()).toBe(0)
+    await expect.poll(() => overviewCapsule.count()).toBe(0)
+
+    await rail(page).getByRole('link', { name: '工作台' }).click()
+    await expect.poll(() => scope.getByRole('button', { name: '淘宝' }).getAttribute('aria-pressed')).toBe('true')
+    expect(await overviewCapsule.count()).toBe(1)
+  })
+})
+
+describe('status centre', () => {
+  it('lets the operator stop and start the robot from the worker card', async () => {
+    workerOf(env.sim.state).resume()
+    const page = await env.openPanel({ deviceToken: DEMO_DEVICES.operator })
+    await rail(page).waitFor()
+    await page.locator('[data-status-button]').click()
+    const toggle = page.locator('[data-worker-toggle]')
+    await toggle.waitFor()
+    await toggle.hover()
+    await expect.poll(() => toggle.getAttribute('title')).toBe('停止机器人')
+    await toggle.click()
+    await expect.poll(() => workerOf(env.sim.state).isPaused).toBe(true)
+    await page.mouse.move(600, 400)
+    await expect.poll(() => toggle.getAttribute('title')).toBe('机器人已关闭')
+
+    await toggle.hover()
+    await expect.poll(() => toggle.getAttribute('title')).toBe('启动机器人')
+    await toggle.click()
+    await expect.poll(() => workerOf(env.sim.state).isPaused).toBe(false)
+  })
+
+  it('shows another user the state without a working toggle', async () => {
+    const page = await env.openPanel({ deviceToken: DEMO_DEVICES.shopA })
+    await rail(page).waitFor()
+    await page.locator('[data-status-button]').click()
+    const toggle = page.locator('[data-worker-toggle]')
+    await toggle.waitFor()
+    expect(await toggle.isDisabled()).toBe(true)
+    expect(await page.locator('[data-status-centre]').getByText('中转服务').count()).toBe(0)
+  })
+})
+
+describe('update prompt (recording host bridge)', () => {
+  it('cannot be dismissed and asks the host to install', async () => {
+    await env.simControl('PUT', '/__sim/client-update', { mode: 'newer' })
+    try {
+      const page = await env.openPanel({ deviceToken: DEMO_DEVICES.operator, host: true })
+      const prompt = page.getByRole('dialog', { name: '发现新版本' })
+      await prompt.waitFor()
+      expect(await prompt.getByRole('button', { name: '关闭' }).count()).toBe(0)
+      await page.keyboard.press('Escape')
+      await page.waitForTimeout(300)
+      expect(await prompt.isVisible()).toBe(true)
+
+      await prompt.getByRole('button', { name: '立即更新' }).click()
+      await expect.poll(() => hostCalls(page)).toContain('invoke:download_and_install_update')
+      // The recording host refuses the command: the prompt stays with the failure shown.
+      await expect.poll(() => page.locator('[data-toast]').textContent()).toContain('更新失败')
+      expect(await prompt.isVisible()).toBe(true)
+    } finally {
+      await env.simControl('PUT', '/__sim/client-update', { mode: 'none' })
+    }
+  })
+})

@@ -39,6 +39,7 @@ export async function startDesktop(options: { secretService: boolean }): Promise
     XDG_CACHE_HOME: join(home, 'cache'),
     XDG_CONFIG_HOME: join(home, 'config'),
     XDG_RUNTIME_DIR: home,
+    NO_AT_BRIDGE: '1', // no accessibility bus on this private desktop
   }
   const stop = () => {
     for (const child of children.reverse()) if (child.exitCode === null) child.kill('SIGTERM')

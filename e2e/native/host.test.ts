@@ -10,12 +10,14 @@ import { Driver, freePort, type Session } from './webdriver'
 const binary = fileURLToPath(new URL('../../build/kovra', import.meta.url))
 const origin = 'kovra://localhost'
 
+// Mounting replaces the page shell's boot screen inside #app.
+const mounted = `(() => { const app = document.getElementById('app'); return !!app?.firstElementChild && !app.querySelector(':scope > .kovra-boot') })()`
+
 async function startPanel(desktop: Desktop): Promise<{ driver: Driver; session: Session }> {
   const driver = await Driver.start(desktop.env)
   try {
     const session = await driver.newSession(binary, ['--automation'])
-    // The interface is mounted once Vue has claimed its element.
-    await session.until('the interface', `document.getElementById('app')?.__vue_app__ !== undefined`)
+    await session.until('the interface', mounted)
     return { driver, session }
   } catch (error) {
     driver.stop()
@@ -86,7 +88,7 @@ describe('the panel window', () => {
 
   it('loads the interface when a page route is opened directly', async () => {
     await session.navigate(`${origin}/tasks`)
-    await session.until('the interface on /tasks', `document.getElementById('app')?.__vue_app__ !== undefined`)
+    await session.until('the interface on /tasks', mounted)
     expect(await session.url()).toBe(`${origin}/tasks`)
     expect(await session.execute(`return typeof window.kovraHost.invoke`)).toBe('function')
   })
@@ -101,12 +103,34 @@ describe('the panel window', () => {
     expect(await session.run(`return window.kovraHost.invoke('get_default_download_dir')`)).toMatch(/\/Downloads$/)
   })
 
-  it('cannot be made smaller than 980 x 680', async () => {
+  it('hands a close request to the page, which decides; delivers its own events', async () => {
+    const seen = await session.run(`
+      const host = window.kovraHost
+      const events = []
+      const ids = await Promise.all(['close-requested', 'kovra-ping'].map((name) =>
+        host.event.listen(name, (payload) => events.push([name, payload]))))
+      await host.window.close()
+      await host.event.emit('kovra-ping', { n: 1 })
+      await host.event.emitTo('elsewhere', 'kovra-ping', { n: 2 })
+      await new Promise((r) => setTimeout(r, 500))
+      for (const id of ids) await host.event.unlisten(id)
+      return events`)
+    expect(seen).toEqual([['close-requested', null], ['kovra-ping', { n: 1 }]])
+    expect(await session.title()).toBe('KOVRA') // still open: the page did not destroy it
+  })
+
+  it('cannot be made smaller than 980 x 680, and tells the page it was resized', async () => {
+    await session.run(`
+      window.kovraResizes = []
+      await window.kovraHost.event.listen('window-resized', (payload) => window.kovraResizes.push(payload))`)
     const rect = await session.setWindowRect({ width: 600, height: 400 })
     expect(rect.width).toBeGreaterThanOrEqual(980)
     expect(rect.height).toBeGreaterThanOrEqual(680)
     const read = await session.windowRect()
     expect([read.width, read.height]).toEqual([rect.width, rect.height])
+    await session.setWindowRect({ width: 1100, height: 760 })
+    const resized = await session.until<unknown[]>('a resize event', `window.kovraResizes.length > 0 && window.kovraResizes`)
+    expect(resized[0]).toEqual({ maximized: false })
   })
 
   it('keeps secrets in the Secret Service', async () => {

@@ -44,7 +44,6 @@ MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_con
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_press), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
-  g_signal_connect(view_, "load-failed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* e, gpointer) { g_printerr("DBG failed %s %s\n", uri, e->message); return FALSE; }), this);
 
   // Mapped but transparent and click-through until the page asks to be shown: a hidden window
   // would get no animation frames, so the page could never draw the frame it waits for.
@@ -132,7 +131,6 @@ gboolean MainWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer self) 
 }
 
 void MainWindow::on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  g_printerr("DBG load %d %s\n", event, webkit_web_view_get_uri(static_cast<MainWindow*>(self)->view_));
   // A new document starts without listeners.
   if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(self)->events_.clear();
 }
