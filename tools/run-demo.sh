@@ -23,9 +23,10 @@ cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; w
 trap cleanup EXIT INT TERM
 
 echo "== starting sim on 127.0.0.1:$port"
-npx tsx sim/main.ts --port "$port" --token "$token" --data build/sim-data &
+node --import tsx sim/main.ts --port "$port" --token "$token" --data build/sim-data &
 pids+=($!)
-for _ in $(seq 1 50); do curl -sf "http://127.0.0.1:$port/health" >/dev/null && break; sleep 0.2; done
+for _ in $(seq 1 100); do curl -sf "http://127.0.0.1:$port/health" >/dev/null && break; sleep 0.2; done
+kill -0 "${pids[-1]}" 2>/dev/null || { echo "sim did not start (is port $port taken? set KOVRA_SIM_PORT)"; exit 1; }
 
 if [ -n "${DISPLAY:-}" ]; then
   echo "== starting the panel (close its window to stop)"
@@ -33,13 +34,10 @@ if [ -n "${DISPLAY:-}" ]; then
   exit 0
 fi
 
-echo "== no display: running the panel under Xvfb"
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1440x900x24 -nolisten tcp &
-pids+=($!)
-sleep 1
-DISPLAY=$display dbus-run-session -- build/demo/kovra &
-pids+=($!)
-sleep "${KOVRA_SCREENSHOT_DELAY:-8}"
-DISPLAY=$display import -window root -crop 1280x820+80+40 +repage build/screenshot.png
+echo "== no display: running the panel under Xvfb (screen sized to the window)"
+KOVRA_SCREEN=1280x820x24 bash tools/with-desktop.sh bash -c '
+  build/demo/kovra & app=$!
+  sleep "${KOVRA_SCREENSHOT_DELAY:-10}"
+  import -window root build/screenshot.png
+  kill $app; wait $app 2>/dev/null || true'
 echo "screenshot written to build/screenshot.png"

@@ -5,7 +5,7 @@ set -euo pipefail
 if [ -z "${KOVRA_IN_DESKTOP:-}" ]; then
   export KOVRA_IN_DESKTOP=1
   if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "$@"
+    exec xvfb-run -a -s "-screen 0 ${KOVRA_SCREEN:-1920x1080x24}" dbus-run-session -- "$0" "$@"
   fi
   exec dbus-run-session -- "$0" "$@"
 fi

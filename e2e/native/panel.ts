@@ -86,15 +86,14 @@ export async function connectThroughForm(session: Session, address: string, toke
   await session.until('the panel to be connected', `${backend}.startupStatus === 'ready' && ${backend}.isReady`, 30000)
 }
 
-/** Clicks the visible button with this accessible name (aria-label, else its text). */
-export async function clickButton(session: Session, name: string): Promise<void> {
-  await session.until(
-    `the button "${name}"`,
-    `[...document.querySelectorAll('button')].some((b) => (b.getAttribute('aria-label') ?? b.textContent.trim()) === ${JSON.stringify(name)} && b.offsetParent !== null && !b.disabled)`,
-  )
-  await session.execute(
-    `const button = [...document.querySelectorAll('button')].find((b) => (b.getAttribute('aria-label') ?? b.textContent.trim()) === arguments[0] && b.offsetParent !== null && !b.disabled)
-    button.click()`,
-    [name],
-  )
+/** Clicks the visible, enabled button with this accessible name (aria-label, else its text) inside `scope`. */
+export async function clickButton(session: Session, name: string, scope = 'body'): Promise<void> {
+  const find = `[...document.querySelectorAll(arguments[1] + ' button')].find((b) =>
+    (b.getAttribute('aria-label') ?? b.textContent.trim()) === arguments[0] && b.getClientRects().length > 0 && !b.disabled)`
+  const deadline = Date.now() + 15000
+  while (!(await session.execute<boolean>(`return Boolean(${find})`, [name, scope]))) {
+    if (Date.now() > deadline) throw new Error(`timed out waiting for the button "${name}" in ${scope}`)
+    await new Promise((resolve) => setTimeout(resolve, 50))
+  }
+  await session.execute(`${find}.click()`, [name, scope])
 }
