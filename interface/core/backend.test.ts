@@ -1,41 +1,24 @@
 // happy-dom's fetch cannot abort while its CORS preflight is pending; a browser can. The time-out
 // test needs the abort, so this file skips the same-origin emulation (other files keep it).
 // @vitest-environment-options {"settings":{"fetch":{"disableSameOriginPolicy":true}}}
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
+import { describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { createServer, type Server, type Socket } from 'node:net'
 import { useBackendStore } from './backend'
 import { ApiError } from './request'
-import { CONNECTION_STORAGE_KEY, currentConnection, reloadCurrentConnection } from './connection'
-import { type RunningSim } from '../testing/sim'
-import { OPERATOR_DEVICE, SHOP_A_DEVICE, SHOP_B_DEVICE, startSpacesSim } from '../testing/spacesSim'
-import { installNodeWebSocket } from '../testing/webSocket'
+import { CONNECTION_STORAGE_KEY, currentConnection } from './connection'
+import { OPERATOR_DEVICE, SHOP_A_DEVICE, SHOP_B_DEVICE } from '../testing/spacesSim'
+import { useSimBackend } from '../testing/simBackend'
 import { installRecordingHost } from '../testing/recordingHost'
 import { eventually } from '../testing/eventually'
 
 const OPERATOR = 'op-token-backend'
-let sim: RunningSim
-let restoreWebSocket: () => void
-let store: ReturnType<typeof useBackendStore>
-
-beforeAll(async () => {
-  restoreWebSocket = installNodeWebSocket()
-  sim = await startSpacesSim({ token: OPERATOR })
-})
-afterAll(async () => {
-  await sim.close()
-  restoreWebSocket()
-})
-beforeEach(() => {
-  localStorage.clear()
-  reloadCurrentConnection()
-  setActivePinia(createPinia())
-  store = useBackendStore()
-})
-afterEach(() => {
-  store.closeRealtime()
-  vi.useRealTimers()
-  vi.restoreAllMocks()
+const backend = useSimBackend({
+  token: OPERATOR,
+  cleanUp: () => {
+    vi.useRealTimers()
+    vi.restoreAllMocks()
+  },
 })
 
 const storedRecord = () => JSON.parse(localStorage.getItem(CONNECTION_STORAGE_KEY) ?? 'null')
@@ -63,88 +46,84 @@ async function silentServer(): Promise<{ url: string; close(): Promise<void> }> 
 
 describe('connect', () => {
   it('connects an operator: identity, switches, realtime and worker status', async () => {
-    const info = await store.connect({ config: { baseUrl: sim.url, token: OPERATOR, authMode: 'admin' }, persist: false })
+    const info = await backend.store.connect({ config: { baseUrl: backend.sim.url, token: OPERATOR, authMode: 'admin' }, persist: false })
     expect(info).toMatchObject({ name: 'kovra-server', relay: { enabled: false }, update: { available: false } })
-    expect(store.status).toBe('ready')
-    expect(store.serverInfo).toEqual(info)
-    expect(store.currentUser).toMatchObject({ id: 'admin', role: 'admin' })
-    expect([store.isAdmin, store.isDeviceSession, store.currentRole]).toEqual([true, false, 'admin'])
-    expect(store.workerState).toBe('running')
-    await vi.waitFor(() => expect(store.realtimeStatus).toBe('connected'))
+    expect(backend.store.status).toBe('ready')
+    expect(backend.store.serverInfo).toEqual(info)
+    expect(backend.store.currentUser).toMatchObject({ id: 'admin', role: 'admin' })
+    expect([backend.store.isAdmin, backend.store.isDeviceSession, backend.store.currentRole]).toEqual([true, false, 'admin'])
+    expect(backend.store.workerState).toBe('running')
+    await vi.waitFor(() => expect(backend.store.realtimeStatus).toBe('connected'))
     expect(storedRecord()).toBeNull()
   })
 
   it('stores a working connection trimmed, without its credential', async () => {
-    await store.connect({ config: { baseUrl: `  ${sim.url}/// `, deviceToken: SHOP_A_DEVICE } })
-    expect(store.baseUrl).toBe(sim.url)
-    expect(storedRecord()).toMatchObject({ baseUrl: sim.url, authMode: 'device', deviceToken: '', device: { id: 'dev-a1' } })
+    await backend.store.connect({ config: { baseUrl: `  ${backend.sim.url}/// `, deviceToken: SHOP_A_DEVICE } })
+    expect(backend.store.baseUrl).toBe(backend.sim.url)
+    expect(storedRecord()).toMatchObject({ baseUrl: backend.sim.url, authMode: 'device', deviceToken: '', device: { id: 'dev-a1' } })
     expect(currentConnection().deviceToken).toBe(SHOP_A_DEVICE)
-    expect([store.isAdmin, store.isDeviceSession, store.currentRole]).toEqual([false, true, 'user'])
+    expect([backend.store.isAdmin, backend.store.isDeviceSession, backend.store.currentRole]).toEqual([false, true, 'user'])
   })
 
   it('takes the operator role from the server for a device of the operator', async () => {
-    await store.connect({ config: { baseUrl: sim.url, deviceToken: OPERATOR_DEVICE }, persist: false })
-    expect([store.isAdmin, store.isDeviceSession]).toEqual([true, true])
+    await backend.store.connect({ config: { baseUrl: backend.sim.url, deviceToken: OPERATOR_DEVICE }, persist: false })
+    expect([backend.store.isAdmin, backend.store.isDeviceSession]).toEqual([true, true])
   })
 
   it('marks a refused connection failed, re-raises, and stores nothing', async () => {
-    const error = await store.connect({ config: { baseUrl: sim.url, token: 'wrong', authMode: 'admin' } }).catch((e: unknown) => e)
+    const error = await backend.store.connect({ config: { baseUrl: backend.sim.url, token: 'wrong', authMode: 'admin' } }).catch((e: unknown) => e)
     expect(error).toBeInstanceOf(ApiError)
-    expect(store.status).toBe('failed')
-    expect(store.lastError).toBe('KOVRA token missing or invalid')
-    expect([store.workerStatus, store.realtimeStatus]).toEqual([null, 'idle'])
+    expect(backend.store.status).toBe('failed')
+    expect(backend.store.lastError).toBe('KOVRA token missing or invalid')
+    expect([backend.store.workerStatus, backend.store.realtimeStatus]).toEqual([null, 'idle'])
     expect(storedRecord()).toBeNull()
   })
 
   it('reports a time-out as such', async () => {
     const silent = await silentServer()
     try {
-      await expect(store.connect({ config: { baseUrl: silent.url, token: 't' }, timeoutMs: 150 })).rejects.toThrow()
-      expect(store.lastError).toBe('服务端连接超时')
+      await expect(backend.store.connect({ config: { baseUrl: silent.url, token: 't' }, timeoutMs: 150 })).rejects.toThrow()
+      expect(backend.store.lastError).toBe('服务端连接超时')
     } finally {
       await silent.close()
     }
   })
 
   it('ignores a connect without config while one is running', async () => {
-    const first = store.connect({ config: { baseUrl: sim.url, token: OPERATOR, authMode: 'admin' }, persist: false })
-    await expect(store.connect()).resolves.toBeUndefined()
+    const first = backend.store.connect({ config: { baseUrl: backend.sim.url, token: OPERATOR, authMode: 'admin' }, persist: false })
+    await expect(backend.store.connect()).resolves.toBeUndefined()
     await first
-    expect(store.status).toBe('ready')
+    expect(backend.store.status).toBe('ready')
   })
 
   it('logs an operator in and keeps the form’s wrong input out of storage', async () => {
-    await expect(store.updateServerConnection(sim.url, 'wrong')).rejects.toBeInstanceOf(ApiError)
+    await expect(backend.store.updateServerConnection(backend.sim.url, 'wrong')).rejects.toBeInstanceOf(ApiError)
     expect(storedRecord()).toBeNull()
-    await store.updateServerConnection(` ${sim.url}/ `, ` ${OPERATOR} `)
-    expect(store.startupStatus).toBe('ready')
-    expect(storedRecord()).toMatchObject({ baseUrl: sim.url, authMode: 'admin', token: '' })
+    await backend.store.updateServerConnection(` ${backend.sim.url}/ `, ` ${OPERATOR} `)
+    expect(backend.store.startupStatus).toBe('ready')
+    expect(storedRecord()).toMatchObject({ baseUrl: backend.sim.url, authMode: 'admin', token: '' })
   })
 })
 
 describe('startAutoConnect', () => {
   it('connects with a stored device credential', async () => {
-    localStorage.setItem(CONNECTION_STORAGE_KEY, JSON.stringify({ baseUrl: sim.url, authMode: 'device', deviceToken: SHOP_B_DEVICE }))
-    reloadCurrentConnection()
-    setActivePinia(createPinia())
-    store = useBackendStore()
-    await expect(store.startAutoConnect()).resolves.toBe(true)
-    expect(store.startupStatus).toBe('ready')
-    expect(store.currentUser).toMatchObject({ id: 'u-shop-b' })
-    expect(store.discoveryStatus).toBe('done')
+    localStorage.setItem(CONNECTION_STORAGE_KEY, JSON.stringify({ baseUrl: backend.sim.url, authMode: 'device', deviceToken: SHOP_B_DEVICE }))
+    backend.renewStore()
+    await expect(backend.store.startAutoConnect()).resolves.toBe(true)
+    expect(backend.store.startupStatus).toBe('ready')
+    expect(backend.store.currentUser).toMatchObject({ id: 'u-shop-b' })
+    expect(backend.store.discoveryStatus).toBe('done')
   })
 
   it('inside the host, fills the credential from the protected storage before connecting', async () => {
     const host = installRecordingHost()
     try {
       host.secrets.set(CONNECTION_STORAGE_KEY, JSON.stringify({ token: '', deviceToken: SHOP_A_DEVICE }))
-      localStorage.setItem(CONNECTION_STORAGE_KEY, JSON.stringify({ baseUrl: sim.url, authMode: 'device', token: '', deviceToken: '' }))
-      reloadCurrentConnection()
-      setActivePinia(createPinia())
-      store = useBackendStore()
-      expect(store.deviceToken).toBe('')
-      await expect(store.startAutoConnect()).resolves.toBe(true)
-      expect(store.currentDevice).toMatchObject({ id: 'dev-a1' })
+      localStorage.setItem(CONNECTION_STORAGE_KEY, JSON.stringify({ baseUrl: backend.sim.url, authMode: 'device', token: '', deviceToken: '' }))
+      backend.renewStore()
+      expect(backend.store.deviceToken).toBe('')
+      await expect(backend.store.startAutoConnect()).resolves.toBe(true)
+      expect(backend.store.currentDevice).toMatchObject({ id: 'dev-a1' })
       expect(storedRecord().deviceToken).toBe('')
     } finally {
       host.remove()
@@ -153,36 +132,36 @@ describe('startAutoConnect', () => {
 
   it('without a credential makes one pass and asks for setup', async () => {
     const infoRequests = countInfoRequests()
-    store.baseUrl = sim.url
-    await expect(store.startAutoConnect()).resolves.toBe(false)
-    expect([store.startupStatus, store.status, infoRequests()]).toEqual(['setup', 'failed', 1])
+    backend.store.baseUrl = backend.sim.url
+    await expect(backend.store.startAutoConnect()).resolves.toBe(false)
+    expect([backend.store.startupStatus, backend.store.status, infoRequests()]).toEqual(['setup', 'failed', 1])
   })
 
   it('with a credential retries every 2 s until the budget is spent', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] })
     const infoRequests = countInfoRequests()
-    Object.assign(store, { baseUrl: sim.url, authMode: 'device', deviceToken: 'revoked' })
-    const loop = store.startAutoConnect()
+    Object.assign(backend.store, { baseUrl: backend.sim.url, authMode: 'device', deviceToken: 'revoked' })
+    const loop = backend.store.startAutoConnect()
     for (let pass = 1; pass <= 30; pass += 1) {
-      await eventually(() => infoRequests() === pass && store.status === 'failed')
-      expect(store.startupStatus).toBe('connecting')
+      await eventually(() => infoRequests() === pass && backend.store.status === 'failed')
+      expect(backend.store.startupStatus).toBe('connecting')
       await vi.advanceTimersByTimeAsync(2000)
     }
     await expect(loop).resolves.toBe(false)
-    expect([store.startupStatus, infoRequests()]).toEqual(['setup', 30])
+    expect([backend.store.startupStatus, infoRequests()]).toEqual(['setup', 30])
   })
 
   it('stops a superseded loop without touching the start-up state', async () => {
     vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] })
     const infoRequests = countInfoRequests()
-    Object.assign(store, { baseUrl: sim.url, authMode: 'admin', token: 'wrong' })
-    const first = store.startAutoConnect()
-    await eventually(() => store.status === 'failed')
-    store.token = OPERATOR
-    await expect(store.startAutoConnect()).resolves.toBe(true)
+    Object.assign(backend.store, { baseUrl: backend.sim.url, authMode: 'admin', token: 'wrong' })
+    const first = backend.store.startAutoConnect()
+    await eventually(() => backend.store.status === 'failed')
+    backend.store.token = OPERATOR
+    await expect(backend.store.startAutoConnect()).resolves.toBe(true)
     await vi.advanceTimersByTimeAsync(2000)
     await expect(first).resolves.toBe(false)
-    expect([store.startupStatus, infoRequests()]).toEqual(['ready', 2])
+    expect([backend.store.startupStatus, infoRequests()]).toEqual(['ready', 2])
   })
 })
 
@@ -193,16 +172,16 @@ describe('derived members', () => {
     ['a device without a known user', { authMode: 'device', deviceToken: 'd' }, '', false],
     ['the server’s role, compared without case', { authMode: 'device', currentUser: { id: 'x', role: 'Admin' } }, 'Admin', true],
   ])('%s', (_name, fields, role, admin) => {
-    Object.assign(store, fields)
-    expect([store.currentRole, store.isAdmin]).toEqual([role, admin])
+    Object.assign(backend.store, fields)
+    expect([backend.store.currentRole, backend.store.isAdmin]).toEqual([role, admin])
   })
 })
 
 describe('sound preferences', () => {
   it('default to on at half volume and persist changes', () => {
-    expect([store.soundEnabled, store.soundVolume]).toEqual([true, 0.5])
-    store.soundEnabled = false
-    store.soundVolume = 0.8
+    expect([backend.store.soundEnabled, backend.store.soundVolume]).toEqual([true, 0.5])
+    backend.store.soundEnabled = false
+    backend.store.soundVolume = 0.8
     setActivePinia(createPinia())
     const again = useBackendStore()
     expect([again.soundEnabled, again.soundVolume]).toEqual([false, 0.8])

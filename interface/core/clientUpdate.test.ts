@@ -1,47 +1,27 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { createPinia, setActivePinia } from 'pinia'
+import { describe, expect, it, vi } from 'vitest'
 import { createHash } from 'node:crypto'
-import { useBackendStore } from './backend'
-import { reloadCurrentConnection } from './connection'
 import { clientUpdateOf, normalizeClientVersion, type ClientUpdateDownloadRequest } from './clientUpdate'
-import { type RunningSim } from '../testing/sim'
-import { SHOP_A_DEVICE, startSpacesSim } from '../testing/spacesSim'
+import { SHOP_A_DEVICE } from '../testing/spacesSim'
 import { simControl } from '../testing/simControl'
-import { installNodeWebSocket } from '../testing/webSocket'
+import { useSimBackend } from '../testing/simBackend'
 import { installRecordingHost, type RecordingHost } from '../testing/recordingHost'
 
 const OPERATOR = 'op-token-update'
 const DIGEST = 'ab'.repeat(32)
-let sim: RunningSim
-let restoreWebSocket: () => void
-let store: ReturnType<typeof useBackendStore>
 let host: RecordingHost | null = null
-
-beforeAll(async () => {
-  restoreWebSocket = installNodeWebSocket()
-  sim = await startSpacesSim({ token: OPERATOR })
-})
-afterAll(async () => {
-  await sim.close()
-  restoreWebSocket()
-})
-beforeEach(() => {
-  localStorage.clear()
-  reloadCurrentConnection()
-  setActivePinia(createPinia())
-  store = useBackendStore()
-})
-afterEach(async () => {
-  store.closeRealtime()
-  host?.remove()
-  host = null
-  vi.restoreAllMocks()
-  await simControl(sim, 'client-update', { mode: 'none' }, 'PUT')
+const backend = useSimBackend({
+  token: OPERATOR,
+  cleanUp: async ({ sim }) => {
+    host?.remove()
+    host = null
+    vi.restoreAllMocks()
+    await simControl(sim, 'client-update', { mode: 'none' }, 'PUT')
+  },
 })
 
-const asOperator = () => store.connect({ config: { baseUrl: sim.url, token: OPERATOR, authMode: 'admin' }, persist: false })
-const asDevice = () => store.connect({ config: { baseUrl: sim.url, deviceToken: SHOP_A_DEVICE }, persist: false })
-const offer = (mode: string) => simControl(sim, 'client-update', { mode }, 'PUT')
+const asOperator = () => backend.store.connect({ config: { baseUrl: backend.sim.url, token: OPERATOR, authMode: 'admin' }, persist: false })
+const asDevice = () => backend.store.connect({ config: { baseUrl: backend.sim.url, deviceToken: SHOP_A_DEVICE }, persist: false })
+const offer = (mode: string) => simControl(backend.sim, 'client-update', { mode }, 'PUT')
 
 describe('client version and update record', () => {
   it.each([
@@ -78,11 +58,11 @@ describe('update check against the server', () => {
   it('asks with the normalised version and finds nothing newer', async () => {
     await asOperator()
     const fetchSpy = vi.spyOn(globalThis, 'fetch')
-    await expect(store.checkClientUpdate()).resolves.toMatchObject({ available: false, url: '' })
-    expect(String(fetchSpy.mock.calls[0][0])).toBe(`${sim.url}/client/update?platform=windows&current_version=1.0.9`)
-    expect([store.clientVersion, store.clientUpdateStatus, store.clientUpdateAvailable]).toEqual(['1.0.9', 'latest', false])
-    await expect(store.installClientUpdate()).rejects.toThrow('当前已经是最新版本')
-    expect(store.clientUpdateStatus).toBe('latest')
+    await expect(backend.store.checkClientUpdate()).resolves.toMatchObject({ available: false, url: '' })
+    expect(String(fetchSpy.mock.calls[0][0])).toBe(`${backend.sim.url}/client/update?platform=windows&current_version=1.0.9`)
+    expect([backend.store.clientVersion, backend.store.clientUpdateStatus, backend.store.clientUpdateAvailable]).toEqual(['1.0.9', 'latest', false])
+    await expect(backend.store.installClientUpdate()).rejects.toThrow('当前已经是最新版本')
+    expect(backend.store.clientUpdateStatus).toBe('latest')
   })
 
   it.each([
@@ -91,24 +71,24 @@ describe('update check against the server', () => {
   ])('finds a %s installer', async (mode, mandatory) => {
     await offer(mode)
     await asOperator()
-    const update = await store.checkClientUpdate()
+    const update = await backend.store.checkClientUpdate()
     expect(update).toMatchObject({ available: true, version: '1.1.0', mandatory, file: 'KOVRA_1.1.0_x64_zh-CN.msi' })
-    expect(update.url.startsWith(`${sim.url}/client/update/download/`)).toBe(true)
-    expect([store.clientUpdateStatus, store.clientUpdateAvailable]).toEqual(['available', true])
+    expect(update.url.startsWith(`${backend.sim.url}/client/update/download/`)).toBe(true)
+    expect([backend.store.clientUpdateStatus, backend.store.clientUpdateAvailable]).toEqual(['available', true])
   })
 
   it('records a failed check', async () => {
     await asOperator()
-    await simControl(sim, 'fail-next', { status: 503, body: { detail: '更新服务不可用' }, path: '/client/update' })
-    await expect(store.checkClientUpdate()).rejects.toMatchObject({ status: 503 })
-    expect([store.clientUpdateStatus, store.clientUpdateError]).toEqual(['failed', '更新服务不可用'])
+    await simControl(backend.sim, 'fail-next', { status: 503, body: { detail: '更新服务不可用' }, path: '/client/update' })
+    await expect(backend.store.checkClientUpdate()).rejects.toMatchObject({ status: 503 })
+    expect([backend.store.clientUpdateStatus, backend.store.clientUpdateError]).toEqual(['failed', '更新服务不可用'])
   })
 
   it('cannot install outside the desktop host', async () => {
     await offer('newer')
     await asOperator()
-    await expect(store.installClientUpdate()).rejects.toThrow('请在 Windows 客户端内更新。')
-    expect([store.clientUpdateStatus, store.clientUpdateError]).toEqual(['failed', '请在 Windows 客户端内更新。'])
+    await expect(backend.store.installClientUpdate()).rejects.toThrow('请在 Windows 客户端内更新。')
+    expect([backend.store.clientUpdateStatus, backend.store.clientUpdateError]).toEqual(['failed', '请在 Windows 客户端内更新。'])
   })
 
   it.each([
@@ -118,8 +98,8 @@ describe('update check against the server', () => {
     await offer('newer')
     await connect()
     host = installRecordingHost()
-    await store.installClientUpdate()
-    expect(store.clientUpdateStatus).toBe('installing')
+    await backend.store.installClientUpdate()
+    expect(backend.store.clientUpdateStatus).toBe('installing')
     expect(host.invocations).toHaveLength(1)
     const { command, args } = host.invocations[0]
     const request = args.request as ClientUpdateDownloadRequest
@@ -140,8 +120,8 @@ describe('update check against the server', () => {
     host.answer = async () => {
       throw new Error('安装包校验失败')
     }
-    await expect(store.installClientUpdate()).rejects.toThrow('安装包校验失败')
-    expect([store.clientUpdateStatus, store.clientUpdateError]).toEqual(['failed', '安装包校验失败'])
+    await expect(backend.store.installClientUpdate()).rejects.toThrow('安装包校验失败')
+    expect([backend.store.clientUpdateStatus, backend.store.clientUpdateError]).toEqual(['failed', '安装包校验失败'])
     const request = host.invocations[0].args.request as ClientUpdateDownloadRequest
     const download = await fetch(request.url, { headers: { 'X-Kovra-Token': OPERATOR } })
     const digest = createHash('sha256').update(Buffer.from(await download.arrayBuffer())).digest('hex')

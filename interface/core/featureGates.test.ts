@@ -1,12 +1,8 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { createPinia, setActivePinia } from 'pinia'
-import { useBackendStore } from './backend'
-import { reloadCurrentConnection } from './connection'
+import { describe, expect, it, vi } from 'vitest'
 import { featureGatesOf } from './featureGates'
-import { type RunningSim } from '../testing/sim'
-import { OPERATOR_DEVICE, SHOP_A_DEVICE, startSpacesSim } from '../testing/spacesSim'
+import { OPERATOR_DEVICE, SHOP_A_DEVICE } from '../testing/spacesSim'
 import { simControl } from '../testing/simControl'
-import { installNodeWebSocket } from '../testing/webSocket'
+import { useSimBackend } from '../testing/simBackend'
 
 const OPERATOR = 'op-token-gates'
 const gates = (overrides: Record<string, unknown> = {}, platforms: Record<string, boolean> = {}) => ({
@@ -17,27 +13,9 @@ const gates = (overrides: Record<string, unknown> = {}, platforms: Record<string
   platforms: { qn: true, pdd: true, dy: true, ...platforms },
 })
 
-let sim: RunningSim
-let restoreWebSocket: () => void
-let store: ReturnType<typeof useBackendStore>
-
-beforeAll(async () => {
-  restoreWebSocket = installNodeWebSocket()
-  sim = await startSpacesSim({ token: OPERATOR })
-})
-afterAll(async () => {
-  await sim.close()
-  restoreWebSocket()
-})
-beforeEach(() => {
-  localStorage.clear()
-  reloadCurrentConnection()
-  setActivePinia(createPinia())
-  store = useBackendStore()
-})
-afterEach(async () => {
-  store.closeRealtime()
-  await simControl(sim, 'feature-gates/u-shop-a', null, 'PUT')
+const backend = useSimBackend({
+  token: OPERATOR,
+  cleanUp: ({ sim }) => simControl(sim, 'feature-gates/u-shop-a', null, 'PUT'),
 })
 
 describe('reading the switches', () => {
@@ -55,36 +33,36 @@ describe('reading the switches', () => {
 
 describe('switches in the store', () => {
   it('restricts a user space by its own switches and follows changes live', async () => {
-    await simControl(sim, 'feature-gates/u-shop-a', gates({ ai_generation_enabled: false }, { dy: false }), 'PUT')
-    await store.connect({ config: { baseUrl: sim.url, deviceToken: SHOP_A_DEVICE }, persist: false })
-    expect(store.customerEnabledPlatforms).toEqual(['qn', 'pdd'])
-    expect([store.customerAiGenerationEnabled, store.customerMaterialProcessingEnabled, store.customerShortVideoEnabled]).toEqual([false, true, true])
-    expect(['qn', 'dy', 'all', 'tb'].map(store.customerPlatformEnabled)).toEqual([true, false, true, true])
+    await simControl(backend.sim, 'feature-gates/u-shop-a', gates({ ai_generation_enabled: false }, { dy: false }), 'PUT')
+    await backend.store.connect({ config: { baseUrl: backend.sim.url, deviceToken: SHOP_A_DEVICE }, persist: false })
+    expect(backend.store.customerEnabledPlatforms).toEqual(['qn', 'pdd'])
+    expect([backend.store.customerAiGenerationEnabled, backend.store.customerMaterialProcessingEnabled, backend.store.customerShortVideoEnabled]).toEqual([false, true, true])
+    expect(['qn', 'dy', 'all', 'tb'].map(backend.store.customerPlatformEnabled)).toEqual([true, false, true, true])
 
-    await vi.waitFor(() => expect(store.isRealtimeConnected).toBe(true))
+    await vi.waitFor(() => expect(backend.store.isRealtimeConnected).toBe(true))
     const reloaded = new Promise<void>((resolve) =>
-      store.onEvent((event) => {
-        if (event.type === 'customer_features.updated') void store.loadCustomerFeatureGates().then(() => resolve())
+      backend.store.onEvent((event) => {
+        if (event.type === 'customer_features.updated') void backend.store.loadCustomerFeatureGates().then(() => resolve())
       }),
     )
-    await simControl(sim, 'feature-gates/u-shop-a', gates(), 'PUT')
+    await simControl(backend.sim, 'feature-gates/u-shop-a', gates(), 'PUT')
     await reloaded
-    expect(store.customerEnabledPlatforms).toEqual(['qn', 'pdd', 'dy'])
+    expect(backend.store.customerEnabledPlatforms).toEqual(['qn', 'pdd', 'dy'])
   })
 
   it('never restricts an operator', async () => {
-    await simControl(sim, 'feature-gates/u-shop-a', gates({}, { dy: false }), 'PUT')
-    await store.connect({ config: { baseUrl: sim.url, deviceToken: OPERATOR_DEVICE }, persist: false })
-    store.customerFeatureGates = gates({ ai_generation_enabled: false }, { qn: false, dy: false })
-    expect(store.customerEnabledPlatforms).toEqual(['qn', 'pdd', 'dy'])
-    expect([store.customerAiGenerationEnabled, store.customerPlatformEnabled('qn')]).toEqual([true, true])
+    await simControl(backend.sim, 'feature-gates/u-shop-a', gates({}, { dy: false }), 'PUT')
+    await backend.store.connect({ config: { baseUrl: backend.sim.url, deviceToken: OPERATOR_DEVICE }, persist: false })
+    backend.store.customerFeatureGates = gates({ ai_generation_enabled: false }, { qn: false, dy: false })
+    expect(backend.store.customerEnabledPlatforms).toEqual(['qn', 'pdd', 'dy'])
+    expect([backend.store.customerAiGenerationEnabled, backend.store.customerPlatformEnabled('qn')]).toEqual([true, true])
   })
 
   it('keeps the last switches when a load fails', async () => {
-    await simControl(sim, 'feature-gates/u-shop-a', gates({}, { pdd: false }), 'PUT')
-    await store.connect({ config: { baseUrl: sim.url, deviceToken: SHOP_A_DEVICE }, persist: false })
-    await simControl(sim, 'fail-next', { status: 500, path: '/config/customer-feature-gates' })
-    await expect(store.loadCustomerFeatureGates()).rejects.toMatchObject({ status: 500 })
-    expect(store.customerEnabledPlatforms).toEqual(['qn', 'dy'])
+    await simControl(backend.sim, 'feature-gates/u-shop-a', gates({}, { pdd: false }), 'PUT')
+    await backend.store.connect({ config: { baseUrl: backend.sim.url, deviceToken: SHOP_A_DEVICE }, persist: false })
+    await simControl(backend.sim, 'fail-next', { status: 500, path: '/config/customer-feature-gates' })
+    await expect(backend.store.loadCustomerFeatureGates()).rejects.toMatchObject({ status: 500 })
+    expect(backend.store.customerEnabledPlatforms).toEqual(['qn', 'dy'])
   })
 })

@@ -1,34 +1,11 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { createPinia, setActivePinia } from 'pinia'
+import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { setTimeout as realDelay } from 'node:timers/promises'
-import { useBackendStore } from './backend'
-import { reloadCurrentConnection } from './connection'
 import { decodeRealtimeMessage, reconnectDelay, type RealtimeEvent } from './realtime'
 import { openChannels } from '../../sim/realtime'
-import { type RunningSim } from '../testing/sim'
-import { startSpacesSim } from '../testing/spacesSim'
 import { simControl } from '../testing/simControl'
-import { installNodeWebSocket } from '../testing/webSocket'
+import { useSimBackend } from '../testing/simBackend'
 
 const OPERATOR = 'op-token-realtime'
-let sim: RunningSim
-let restoreWebSocket: () => void
-let store: ReturnType<typeof useBackendStore>
-
-beforeAll(async () => {
-  restoreWebSocket = installNodeWebSocket()
-  sim = await startSpacesSim({ token: OPERATOR })
-})
-afterAll(async () => {
-  await sim.close()
-  restoreWebSocket()
-})
-
-function record(): RealtimeEvent[] {
-  const events: RealtimeEvent[] = []
-  store.onEvent((event) => void events.push(event))
-  return events
-}
 
 describe('channel mechanics', () => {
   it.each([
@@ -53,41 +30,40 @@ describe('channel mechanics', () => {
 })
 
 describe('realtime channel against the server', () => {
+  const backend = useSimBackend({ token: OPERATOR, cleanUp: () => vi.restoreAllMocks() })
+  function record(): RealtimeEvent[] {
+    const events: RealtimeEvent[] = []
+    backend.store.onEvent((event) => void events.push(event))
+    return events
+  }
+
   beforeEach(async () => {
-    localStorage.clear()
-    reloadCurrentConnection()
-    setActivePinia(createPinia())
-    store = useBackendStore()
-    await store.connect({ config: { baseUrl: sim.url, token: OPERATOR, authMode: 'admin' }, persist: false })
-    await vi.waitFor(() => expect(store.isRealtimeConnected).toBe(true))
-  })
-  afterEach(() => {
-    store.closeRealtime()
-    vi.restoreAllMocks()
+    await backend.store.connect({ config: { baseUrl: backend.sim.url, token: OPERATOR, authMode: 'admin' }, persist: false })
+    await vi.waitFor(() => expect(backend.store.isRealtimeConnected).toBe(true))
   })
 
   it('delivers server events and raw text to every subscriber in order', async () => {
     const events = record()
-    await simControl(sim, 'realtime-message', { text: 'not json' })
-    await store.pauseQueue()
+    await simControl(backend.sim, 'realtime-message', { text: 'not json' })
+    await backend.store.pauseQueue()
     await vi.waitFor(() => expect(events.map((event) => event.type)).toEqual(['message', 'worker.status']))
     expect(events[0]).toEqual({ type: 'message', payload: 'not json' })
-    expect(store.lastEvent).toBe(events[1])
-    await store.resumeQueue()
+    expect(backend.store.lastEvent).toBe(events[1])
+    await backend.store.resumeQueue()
   })
 
   it('keeps delivering when a handler throws, and stops delivering to an unsubscribed one', async () => {
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {})
-    store.onEvent(() => {
+    backend.store.onEvent(() => {
       throw new Error('handler broke')
     })
     const later = record()
     const leaving: RealtimeEvent[] = []
-    const unsubscribe = store.onEvent((event) => void leaving.push(event))
-    await simControl(sim, 'realtime-message', { event: { type: 'tasks.cleared' } })
+    const unsubscribe = backend.store.onEvent((event) => void leaving.push(event))
+    await simControl(backend.sim, 'realtime-message', { event: { type: 'tasks.cleared' } })
     await vi.waitFor(() => expect(later).toHaveLength(1))
     unsubscribe()
-    await simControl(sim, 'realtime-message', { event: { type: 'accounts.updated' } })
+    await simControl(backend.sim, 'realtime-message', { event: { type: 'accounts.updated' } })
     await vi.waitFor(() => expect(later).toHaveLength(2))
     expect(leaving.map((event) => event.type)).toEqual(['tasks.cleared'])
     expect(logged).toHaveBeenCalledWith('Realtime event handler failed.', expect.any(Error))
@@ -95,53 +71,53 @@ describe('realtime channel against the server', () => {
 
   it('marks the connection failed while the socket is down and ready again once it reopens', async () => {
     const events = record()
-    await simControl(sim, 'drop-websockets')
-    await vi.waitFor(() => expect(store.status).toBe('failed'))
-    expect([store.lastError, store.workerState, store.realtimeStatus]).toEqual(['服务端连接中断', 'unknown', 'connecting'])
-    await vi.waitFor(() => expect(store.status).toBe('ready'), { timeout: 5000 })
-    expect(store.lastError).toBeNull()
+    await simControl(backend.sim, 'drop-websockets')
+    await vi.waitFor(() => expect(backend.store.status).toBe('failed'))
+    expect([backend.store.lastError, backend.store.workerState, backend.store.realtimeStatus]).toEqual(['服务端连接中断', 'unknown', 'connecting'])
+    await vi.waitFor(() => expect(backend.store.status).toBe('ready'), { timeout: 5000 })
+    expect(backend.store.lastError).toBeNull()
     expect(events.at(-1)).toEqual({ type: 'realtime.synced' })
   })
 
   it('reconnects after the server restarts on the same port', async () => {
     const events = record()
-    await sim.close()
-    await vi.waitFor(() => expect(store.status).toBe('failed'))
-    sim = await startSpacesSim({ token: OPERATOR, port: sim.port })
-    await vi.waitFor(() => expect(store.isRealtimeConnected).toBe(true), { timeout: 15000 * 1.3 + 2000 })
-    expect(store.status).toBe('ready')
+    await backend.sim.close()
+    await vi.waitFor(() => expect(backend.store.status).toBe('failed'))
+    await backend.restartSim()
+    await vi.waitFor(() => expect(backend.store.isRealtimeConnected).toBe(true), { timeout: 15000 * 1.3 + 2000 })
+    expect(backend.store.status).toBe('ready')
     expect(events.map((event) => event.type)).toContain('realtime.synced')
-    expect(openChannels(sim.state).size).toBe(1)
+    expect(openChannels(backend.sim.state).size).toBe(1)
   }, 25000)
 
   it('does not reconnect after closeRealtime, whatever the server does', async () => {
-    store.closeRealtime()
-    expect(store.realtimeStatus).toBe('idle')
-    await vi.waitFor(() => expect(openChannels(sim.state).size).toBe(0))
-    await simControl(sim, 'drop-websockets')
+    backend.store.closeRealtime()
+    expect(backend.store.realtimeStatus).toBe('idle')
+    await vi.waitFor(() => expect(openChannels(backend.sim.state).size).toBe(0))
+    await simControl(backend.sim, 'drop-websockets')
     await realDelay(1500) // longer than the first reconnect delay with its jitter
-    expect([store.realtimeStatus, store.status, openChannels(sim.state).size]).toEqual(['idle', 'ready', 0])
+    expect([backend.store.realtimeStatus, backend.store.status, openChannels(backend.sim.state).size]).toEqual(['idle', 'ready', 0])
   })
 
   it('replaces open and still-connecting sockets without reporting them', async () => {
-    store.connectRealtime()
-    store.connectRealtime()
-    await vi.waitFor(() => expect(store.isRealtimeConnected).toBe(true))
-    await vi.waitFor(() => expect(openChannels(sim.state).size).toBe(1))
-    expect(store.status).toBe('ready')
+    backend.store.connectRealtime()
+    backend.store.connectRealtime()
+    await vi.waitFor(() => expect(backend.store.isRealtimeConnected).toBe(true))
+    await vi.waitFor(() => expect(openChannels(backend.sim.state).size).toBe(1))
+    expect(backend.store.status).toBe('ready')
   })
 
   it('sends pings every 25 s that the server accepts', async () => {
     vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval'] })
     try {
-      store.connectRealtime()
-      await vi.waitFor(() => expect(store.isRealtimeConnected).toBe(true))
-      const [channel] = openChannels(sim.state)
+      backend.store.connectRealtime()
+      await vi.waitFor(() => expect(backend.store.isRealtimeConnected).toBe(true))
+      const [channel] = openChannels(backend.sim.state)
       const received: string[] = []
       channel.on('message', (data) => received.push(String(data)))
       vi.advanceTimersByTime(25000 * 2)
       await vi.waitFor(() => expect(received).toEqual(['{"type":"ping"}', '{"type":"ping"}']))
-      expect(store.isRealtimeConnected).toBe(true)
+      expect(backend.store.isRealtimeConnected).toBe(true)
     } finally {
       vi.useRealTimers()
     }

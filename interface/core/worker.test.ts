@@ -1,42 +1,22 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest'
-import { createPinia, setActivePinia } from 'pinia'
-import { useBackendStore } from './backend'
-import { reloadCurrentConnection } from './connection'
+import { describe, expect, it, vi } from 'vitest'
 import { currentTaskIdOf, isWorkerPaused, workerStateOf, type WorkerStatusRecord } from './worker'
 import { workerOf } from '../../sim/workerState'
-import { type RunningSim } from '../testing/sim'
-import { SHOP_A_DEVICE, startSpacesSim } from '../testing/spacesSim'
+import { SHOP_A_DEVICE } from '../testing/spacesSim'
 import { simControl } from '../testing/simControl'
-import { installNodeWebSocket } from '../testing/webSocket'
+import { useSimBackend } from '../testing/simBackend'
 
 const OPERATOR = 'op-token-worker'
-let sim: RunningSim
-let restoreWebSocket: () => void
-let store: ReturnType<typeof useBackendStore>
-
-beforeAll(async () => {
-  restoreWebSocket = installNodeWebSocket()
-  sim = await startSpacesSim({ token: OPERATOR })
-})
-afterAll(async () => {
-  await sim.close()
-  restoreWebSocket()
-})
-beforeEach(() => {
-  localStorage.clear()
-  reloadCurrentConnection()
-  setActivePinia(createPinia())
-  store = useBackendStore()
-})
-afterEach(() => {
-  store.closeRealtime()
-  workerOf(sim.state).resume()
-  vi.restoreAllMocks()
+const backend = useSimBackend({
+  token: OPERATOR,
+  cleanUp: ({ sim }) => {
+    workerOf(sim.state).resume()
+    vi.restoreAllMocks()
+  },
 })
 
 const connectAs = async (config: Record<string, string>) => {
-  await store.connect({ config: { baseUrl: sim.url, ...config }, persist: false })
-  await vi.waitFor(() => expect(store.isRealtimeConnected).toBe(true))
+  await backend.store.connect({ config: { baseUrl: backend.sim.url, ...config }, persist: false })
+  await vi.waitFor(() => expect(backend.store.isRealtimeConnected).toBe(true))
 }
 const asOperator = () => connectAs({ token: OPERATOR, authMode: 'admin' })
 
@@ -69,51 +49,51 @@ describe('worker status in the store', () => {
   it('follows the server: refresh, pushed records, and records of an unknown state ignored', async () => {
     await asOperator()
     // The shell routes worker events into the store.
-    store.onEvent((event) => {
-      if (event.type === 'worker.status') store.setWorkerStatus((event.payload as { worker: WorkerStatusRecord }).worker)
+    backend.store.onEvent((event) => {
+      if (event.type === 'worker.status') backend.store.setWorkerStatus((event.payload as { worker: WorkerStatusRecord }).worker)
     })
-    expect(store.workerState).toBe('running')
-    workerOf(sim.state).setCurrentTask(42)
-    await vi.waitFor(() => expect(store.currentTaskId).toBe(42))
-    await simControl(sim, 'worker', { state: 'busy' })
-    await vi.waitFor(() => expect(store.lastEvent).toMatchObject({ payload: { worker: { state: 'busy' } } }))
-    expect([store.workerState, store.currentTaskId]).toEqual(['running', 42])
-    workerOf(sim.state).setCurrentTask(null)
-    await expect(store.refreshWorkerStatus()).resolves.toMatchObject({ state: 'running' })
-    expect(store.currentTaskId).toBeNull()
+    expect(backend.store.workerState).toBe('running')
+    workerOf(backend.sim.state).setCurrentTask(42)
+    await vi.waitFor(() => expect(backend.store.currentTaskId).toBe(42))
+    await simControl(backend.sim, 'worker', { state: 'busy' })
+    await vi.waitFor(() => expect(backend.store.lastEvent).toMatchObject({ payload: { worker: { state: 'busy' } } }))
+    expect([backend.store.workerState, backend.store.currentTaskId]).toEqual(['running', 42])
+    workerOf(backend.sim.state).setCurrentTask(null)
+    await expect(backend.store.refreshWorkerStatus()).resolves.toMatchObject({ state: 'running' })
+    expect(backend.store.currentTaskId).toBeNull()
   })
 
   it('pauses and resumes the queue for an operator, pending while the request runs', async () => {
     await asOperator()
-    const pausing = store.pauseQueue()
-    expect(store.queueControlPending).toBe(true)
+    const pausing = backend.store.pauseQueue()
+    expect(backend.store.queueControlPending).toBe(true)
     await expect(pausing).resolves.toMatchObject({ state: 'paused', control: { paused: true } })
-    expect([store.queueControlPending, store.workerPaused, store.workerState]).toEqual([false, true, 'paused'])
-    await store.resumeQueue()
-    expect([store.workerPaused, store.workerState]).toEqual([false, 'running'])
+    expect([backend.store.queueControlPending, backend.store.workerPaused, backend.store.workerState]).toEqual([false, true, 'paused'])
+    await backend.store.resumeQueue()
+    expect([backend.store.workerPaused, backend.store.workerState]).toEqual([false, 'running'])
   })
 
   it('clears the pending flag when the request fails', async () => {
     await asOperator()
-    await simControl(sim, 'fail-next', { status: 503, body: { detail: '机器人不可用' }, path: '/queue/pause' })
-    await expect(store.pauseQueue()).rejects.toMatchObject({ status: 503, message: '机器人不可用' })
-    expect([store.queueControlPending, store.workerState]).toEqual([false, 'running'])
+    await simControl(backend.sim, 'fail-next', { status: 503, body: { detail: '机器人不可用' }, path: '/queue/pause' })
+    await expect(backend.store.pauseQueue()).rejects.toMatchObject({ status: 503, message: '机器人不可用' })
+    expect([backend.store.queueControlPending, backend.store.workerState]).toEqual([false, 'running'])
   })
 
   it('refuses queue control to other users without asking the server', async () => {
     await connectAs({ deviceToken: SHOP_A_DEVICE })
     const fetchSpy = vi.spyOn(globalThis, 'fetch')
-    await expect(store.pauseQueue()).rejects.toThrow('只有管理员可以控制机器人')
-    await expect(store.resumeQueue()).rejects.toThrow('只有管理员可以控制机器人')
+    await expect(backend.store.pauseQueue()).rejects.toThrow('只有管理员可以控制机器人')
+    await expect(backend.store.resumeQueue()).rejects.toThrow('只有管理员可以控制机器人')
     expect(fetchSpy).not.toHaveBeenCalled()
-    expect(store.queueControlPending).toBe(false)
+    expect(backend.store.queueControlPending).toBe(false)
   })
 
   it('forgets the status when the connection drops', async () => {
     await asOperator()
-    await simControl(sim, 'drop-websockets')
-    await vi.waitFor(() => expect(store.status).toBe('failed'))
-    expect([store.workerStatus, store.workerState, store.workerPaused]).toEqual([null, 'unknown', false])
-    await vi.waitFor(() => expect(store.status).toBe('ready'), { timeout: 5000 })
+    await simControl(backend.sim, 'drop-websockets')
+    await vi.waitFor(() => expect(backend.store.status).toBe('failed'))
+    expect([backend.store.workerStatus, backend.store.workerState, backend.store.workerPaused]).toEqual([null, 'unknown', false])
+    await vi.waitFor(() => expect(backend.store.status).toBe('ready'), { timeout: 5000 })
   })
 })
