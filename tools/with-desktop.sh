@@ -9,7 +9,15 @@ if [ -z "${KOVRA_IN_DESKTOP:-}" ]; then
   fi
   exec dbus-run-session -- "$0" "$@"
 fi
-# A throwaway keyring for this session only.
+# A throwaway keyring for this session only, ended with it.
 export XDG_DATA_HOME="${XDG_DATA_HOME:-$(mktemp -d)}"
-eval "$(printf 'kovra\n' | gnome-keyring-daemon --unlock --components=secrets 2>/dev/null)" || true
-exec "$@"
+printf 'kovra\n' | gnome-keyring-daemon --unlock --foreground --components=secrets >/dev/null 2>&1 &
+keyring=$!
+trap 'kill "$keyring" 2>/dev/null || true' EXIT
+for _ in $(seq 1 50); do
+  busctl --user status org.freedesktop.secrets >/dev/null 2>&1 && break
+  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.NameHasOwner string:org.freedesktop.secrets 2>/dev/null | grep -q true && break
+  sleep 0.1
+done
+"$@"

@@ -1,6 +1,7 @@
 // The bare engine for the start-up benchmark: one GTK window with one web view showing the same
-// built interface (read from build/interface on disk), visible from the start, nothing else.
-//   bare_window <folder with index.html and assets/>
+// built interface (read from build/interface on disk), visible from the start, nothing else but
+// what WebDriver needs to attach (the benchmark reads page timings through it, for both programs).
+//   bare_window <folder with index.html and assets/> [--automation]
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -31,6 +32,7 @@ void answer(WebKitURISchemeRequest* request, gpointer) {
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", type);
   webkit_uri_scheme_response_set_http_headers(response, headers);
+  webkit_uri_scheme_response_set_content_type(response, type);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
   g_object_unref(stream);
@@ -44,12 +46,25 @@ int main(int argc, char** argv) {
     return 2;
   }
   folder = argv[1];
+  const bool automation = argc > 2 && std::string(argv[2]) == "--automation";
   gtk_init(&argc, &argv);
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   webkit_web_context_register_uri_scheme(context, "bare", answer, nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
-  GtkWidget* view = webkit_web_view_new_with_context(context);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "is-controlled-by-automation", automation, nullptr));
+  webkit_web_context_set_automation_allowed(context, automation);
+  g_signal_connect(context, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session,
+                                                                  gpointer view) {
+                     g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer v) {
+                                        return static_cast<WebKitWebView*>(v);
+                                      }),
+                                      view);
+                   }),
+                   view);
+  g_signal_connect(view, "close", G_CALLBACK(+[](WebKitWebView*, gpointer w) { gtk_widget_destroy(GTK_WIDGET(w)); }),
+                   window);
   gtk_container_add(GTK_CONTAINER(window), view);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   gtk_widget_show_all(window);

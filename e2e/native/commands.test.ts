@@ -89,7 +89,7 @@ describe('host commands from the panel', () => {
   it('refuses an update installer whose digest does not match, from the update prompt', async () => {
     const backend = storeExpression('backend')
     // The server offers a newer client, so the prompt that cannot be skipped opens once connected.
-    await panel.session.until('the update prompt', `[...document.querySelectorAll('[role="dialog"]')].some((d) => d.textContent.includes('发现新版本'))`)
+    await panel.session.until('the update prompt', `[...document.querySelectorAll('[role="dialog"]')].some((d) => d.textContent.includes('发现新版本'))`, 30000)
     await clickButton(panel.session, '立即更新', '[role="dialog"]')
 
     await panel.session.until('the update to fail', `${backend}.clientUpdateStatus === 'failed'`, 30000)

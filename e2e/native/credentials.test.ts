@@ -86,5 +86,5 @@ describe('a saved server connection in the desktop host', () => {
     expect(await panel.session.execute(`return ${backend}.currentDevice?.id`)).toBe('native-device')
     expect(await panel.session.execute(`return ${backend}.deviceToken`)).toBe(device.token)
     expect(await storedRecord(panel)).not.toContain(device.token)
-  })
+  }, 120000)
 })

@@ -103,20 +103,21 @@ describe('the panel window', () => {
     expect(await session.run(`return window.kovraHost.invoke('get_default_download_dir')`)).toMatch(/\/Downloads$/)
   })
 
-  it('hands a close request to the page, which decides; delivers its own events', async () => {
+  // The close request itself is the interface's to answer (its close guard): e2e/native/titlebar.test.ts.
+  it('delivers events the page emits to its own listeners', async () => {
     const seen = await session.run(`
       const host = window.kovraHost
       const events = []
-      const ids = await Promise.all(['close-requested', 'kovra-ping'].map((name) =>
-        host.event.listen(name, (payload) => events.push([name, payload]))))
-      await host.window.close()
+      const id = await host.event.listen('kovra-ping', (payload) => events.push(payload))
       await host.event.emit('kovra-ping', { n: 1 })
       await host.event.emitTo('elsewhere', 'kovra-ping', { n: 2 })
-      await new Promise((r) => setTimeout(r, 500))
-      for (const id of ids) await host.event.unlisten(id)
+      await host.event.emitTo('main', 'kovra-ping', { n: 3 })
+      await new Promise((r) => setTimeout(r, 300))
+      await host.event.unlisten(id)
+      await host.event.emit('kovra-ping', { n: 4 })
+      await new Promise((r) => setTimeout(r, 300))
       return events`)
-    expect(seen).toEqual([['close-requested', null], ['kovra-ping', { n: 1 }]])
-    expect(await session.title()).toBe('KOVRA') // still open: the page did not destroy it
+    expect(seen).toEqual([{ n: 1 }, { n: 3 }])
   })
 
   it('cannot be made smaller than 980 x 680, and tells the page it was resized', async () => {

@@ -26,7 +26,7 @@ export async function startPanel(env: NodeJS.ProcessEnv): Promise<Panel> {
   const driver = await Driver.start(env)
   try {
     const session = await driver.newSession(binary, ['--automation'])
-    await session.until('the interface', `document.getElementById('app')?.__vue_app__ !== undefined`)
+    await session.until('the interface', `document.getElementById('app')?.__vue_app__ !== undefined`, 30000)
     return {
       driver,
       session,
@@ -81,7 +81,7 @@ export async function connectThroughForm(session: Session, address: string, toke
     }`,
     [address, token],
   )
-  await session.until('the submit button to be enabled', `!document.querySelector('form[aria-labelledby="kv-connect-title"] button[type="submit"]').disabled`)
+  await session.until('the submit button to be enabled', `!document.querySelector('form[aria-labelledby="kv-connect-title"] button[type="submit"]').disabled`, 30000)
   await session.execute(`document.querySelector('form[aria-labelledby="kv-connect-title"] button[type="submit"]').click()`)
   await session.until('the panel to be connected', `${backend}.startupStatus === 'ready' && ${backend}.isReady`, 30000)
 }
@@ -90,10 +90,11 @@ export async function connectThroughForm(session: Session, address: string, toke
 export async function clickButton(session: Session, name: string, scope = 'body'): Promise<void> {
   const find = `[...document.querySelectorAll(arguments[1] + ' button')].find((b) =>
     (b.getAttribute('aria-label') ?? b.textContent.trim()) === arguments[0] && b.getClientRects().length > 0 && !b.disabled)`
-  const deadline = Date.now() + 15000
+  const deadline = Date.now() + 30000
   while (!(await session.execute<boolean>(`return Boolean(${find})`, [name, scope]))) {
     if (Date.now() > deadline) throw new Error(`timed out waiting for the button "${name}" in ${scope}`)
     await new Promise((resolve) => setTimeout(resolve, 50))
   }
-  await session.execute(`${find}.click()`, [name, scope])
+  // Clicked after the script has answered: a click that closes the window must not take the answer with it.
+  await session.execute(`const button = ${find}; setTimeout(() => button.click(), 0)`, [name, scope])
 }

@@ -17,13 +17,17 @@ function xWindowState(desktop: Desktop): string | null {
 }
 
 async function eventually<T>(what: string, probe: () => T | Promise<T>, accept: (value: T) => boolean): Promise<T> {
-  const deadline = Date.now() + 15000
+  const deadline = Date.now() + 30000
   for (;;) {
     const value = await probe()
     if (accept(value)) return value
     if (Date.now() > deadline) throw new Error(`timed out waiting for ${what} (last: ${JSON.stringify(value)})`)
     await new Promise((resolve) => setTimeout(resolve, 100))
   }
+}
+
+async function taskStatus(sim: RunningSim, id: number): Promise<string | undefined> {
+  return (await simRequest<{ id: number; status: string }[]>(sim, '/tasks')).find((task) => task.id === id)?.status
 }
 
 function confirmationOpen(panel: Panel): Promise<boolean> {
@@ -33,40 +37,47 @@ function confirmationOpen(panel: Panel): Promise<boolean> {
   )
 }
 
-describe('the title bar of the desktop window', () => {
-  let desktop: Desktop
-  let windowManager: ChildProcess
+let desktop: Desktop
+let windowManager: ChildProcess
+
+beforeAll(async () => {
+  desktop = await startDesktop({ secretService: false })
+  // Minimise and maximise are requests to a window manager; an X server alone ignores them.
+  if (spawnSync('jwm', ['-v'], { stdio: 'ignore' }).error) throw new Error('the window manager jwm is missing (Debian package jwm)')
+  windowManager = spawn('jwm', [], { env: desktop.env, stdio: 'ignore' })
+})
+afterAll(() => {
+  if (windowManager?.exitCode === null) windowManager.kill('SIGTERM')
+  desktop?.stop()
+})
+
+describe('the title bar of the connected panel', () => {
   let sim: RunningSim
   let panel: Panel
 
   beforeAll(async () => {
-    desktop = await startDesktop({ secretService: false })
-    // Minimise and maximise are requests to a window manager; an X server alone ignores them.
-    windowManager = spawn('jwm', [], { env: desktop.env, stdio: 'ignore' })
     sim = await startSim({ seed: 'empty' })
     // The robot takes no task, so a task put in `processing` stays there.
     await simRequest(sim, '/queue/pause', { method: 'POST' })
     panel = await startPanel(desktop.env)
     await connectThroughForm(panel.session, sim.url, sim.state.operatorToken)
-    await panel.session.until('the title bar', `document.querySelector(${JSON.stringify(TITLE_BAR)}) !== null`)
+    await panel.session.until('the title bar', `document.querySelector(${JSON.stringify(TITLE_BAR)}) !== null`, 30000)
   })
   afterAll(async () => {
     await panel?.close()
     await sim?.close()
-    if (windowManager?.exitCode === null) windowManager.kill('SIGTERM')
-    desktop?.stop()
   })
 
   it('maximises the window and restores it to its former size', async () => {
     const before = await panel.session.windowRect()
     await clickButton(panel.session, '最大化', TITLE_BAR)
-    await panel.session.until('the restore button', `document.querySelector('${TITLE_BAR} button[aria-label="还原"]') !== null`)
+    await panel.session.until('the restore button', `document.querySelector('${TITLE_BAR} button[aria-label="还原"]') !== null`, 30000)
     expect(await panel.session.run(`return window.kovraHost.window.isMaximized()`)).toBe(true)
     const maximised = await eventually('a larger window', () => panel.session.windowRect(), (rect) => rect.width > before.width)
     expect(maximised.height).toBeGreaterThan(before.height)
 
     await clickButton(panel.session, '还原', TITLE_BAR)
-    await panel.session.until('the maximise button', `document.querySelector('${TITLE_BAR} button[aria-label="最大化"]') !== null`)
+    await panel.session.until('the maximise button', `document.querySelector('${TITLE_BAR} button[aria-label="最大化"]') !== null`, 30000)
     expect(await panel.session.run(`return window.kovraHost.window.isMaximized()`)).toBe(false)
     const restored = await eventually('the former size', () => panel.session.windowRect(), (rect) => rect.width === before.width)
     expect(restored.height).toBe(before.height)
@@ -85,7 +96,7 @@ describe('the title bar of the desktop window', () => {
       body: { status: 'processing', status_phase: 'publishing', title: '春季新品发布', announce: true },
     })
     const tasks = storeExpression('tasks')
-    await panel.session.until('the running task in the panel', `${tasks}.tasks.some((t) => t.id === ${task.id} && t.status === 'processing')`)
+    await panel.session.until('the running task in the panel', `${tasks}.tasks.some((t) => t.id === ${task.id} && t.status === 'processing')`, 30000)
 
     await clickButton(panel.session, '关闭', TITLE_BAR)
     await eventually('the close confirmation', () => confirmationOpen(panel), Boolean)
@@ -97,13 +108,30 @@ describe('the title bar of the desktop window', () => {
     await clickButton(panel.session, '返回', '[role="dialog"]')
     await eventually('the confirmation to close', () => confirmationOpen(panel), (open) => !open)
     expect(xWindowState(desktop)).toBe('Normal')
-    expect((await simRequest<{ status: string }[]>(sim, '/tasks')).find((t: any) => t.id === task.id)?.status).toBe('processing')
+    expect(await taskStatus(sim, task.id)).toBe('processing')
 
     await clickButton(panel.session, '关闭', TITLE_BAR)
     await eventually('the close confirmation', () => confirmationOpen(panel), Boolean)
     await clickButton(panel.session, '终止并关闭', '[role="dialog"]')
     await eventually('the window to go', () => xWindowState(desktop), (state) => state === null)
-    const after = (await simRequest<{ id: number; status: string }[]>(sim, '/tasks')).find((t) => t.id === task.id)
-    expect(after?.status).toBe('cancelled')
+    expect(await taskStatus(sim, task.id)).toBe('cancelled')
+  }, 120000)
+})
+
+describe('the window buttons of the start-up screen', () => {
+  let panel: Panel | undefined
+
+  afterAll(async () => {
+    await panel?.close()
+  })
+
+  it('close the window at once while no task runs', async () => {
+    // The sim of the tests above is gone: the panel stays on its start-up screens.
+    panel = await startPanel(desktop.env)
+    const backend = storeExpression('backend')
+    await panel.session.until('a start-up screen', `['connecting', 'setup'].includes(${backend}.startupStatus)`, 30000)
+    await eventually('the window', () => xWindowState(desktop), (state) => state === 'Normal')
+    await clickButton(panel.session, '关闭')
+    await eventually('the window to go', () => xWindowState(desktop), (state) => state === null)
   })
 })

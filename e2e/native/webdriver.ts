@@ -59,6 +59,10 @@ export class Driver {
     return new Session(`${this.url}/session/${value.sessionId}`)
   }
 
+  get pid(): number {
+    return this.process.pid ?? 0
+  }
+
   stop(): void {
     if (this.process.pid && this.process.exitCode === null) this.process.kill('SIGTERM')
   }

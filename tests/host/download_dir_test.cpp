@@ -34,7 +34,7 @@ TEST(DownloadDir, IsDownloadsInTheHomeFolder) {
   };
   for (const auto& c : cases) {
     HomeVariable home(c.home);
-    EXPECT_EQ(get_default_download_dir(nlohmann::json::object()), c.expected) << c.home;
+    EXPECT_EQ(get_default_download_dir(nlohmann::json::object()).get<std::string>(), c.expected) << c.home;
   }
 }
 

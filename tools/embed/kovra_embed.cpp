@@ -48,10 +48,8 @@ void write_bytes(std::ostream& out, const std::string& name, const std::string& 
   out << " 0\n};\n";
 }
 
-// Writes only when the content changed, so an unchanged interface does not relink the host.
-void write_if_changed(const fs::path& path, const std::string& content) {
-  std::error_code ec;
-  if (fs::exists(path, ec) && read_file(path) == content) return;
+// Always rewritten: the build tool judges freshness by this file's time.
+void write_file(const fs::path& path, const std::string& content) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!(out << content)) throw std::runtime_error("cannot write " + path.string());
 }
@@ -104,7 +102,7 @@ void generate_table(const fs::path& dir, const fs::path& out_path) {
   for (size_t i = 0; i < entries.size(); ++i)
     out << "  {\"" << entries[i].url_path << "\", {file" << i << ", file" << i << "_packed}, file" << i << "_size},\n";
   out << "};\n}  // namespace\n\nFileTable embedded_interface() { return files; }\n\n}  // namespace kovra::app\n";
-  write_if_changed(out_path, out.str());
+  write_file(out_path, out.str());
 }
 
 void generate_text(const fs::path& file, const fs::path& out_path, const std::string& function) {
@@ -121,7 +119,7 @@ void generate_text(const fs::path& file, const fs::path& out_path, const std::st
   out << "}  // namespace\n\nstd::string_view " << name << "() {\n  return {reinterpret_cast<const char*>(text), "
       << text.size() << "};\n}\n";
   if (!ns.empty()) out << "}  // namespace " << ns << "\n";
-  write_if_changed(out_path, out.str());
+  write_file(out_path, out.str());
 }
 
 }  // namespace

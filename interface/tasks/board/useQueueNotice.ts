@@ -5,8 +5,11 @@ import { useToastStore } from '@/shell/toast'
 import { useTasksStore } from '../store'
 import { createNoticeGate, NOTICE_DURATION_MS, queueNotice, type QueueNoticeInputs } from './queueNotice'
 
-/** `shown`: the board's page is on screen; a hidden page leaves the toast to the page shown. */
-export function useQueueNotice(shown: Ref<boolean>): void {
+/**
+ * `shown`: the board's page is on screen; a hidden page leaves the toast to the page shown.
+ * `queuedCount`: the store summary's queued count.
+ */
+export function useQueueNotice(shown: Readonly<Ref<boolean>>, queuedCount: () => number): void {
   const tasks = useTasksStore()
   const backend = useBackendStore()
   const toast = useToastStore()
@@ -17,7 +20,7 @@ export function useQueueNotice(shown: Ref<boolean>): void {
     status: backend.status,
     realtimeStatus: backend.realtimeStatus,
     workerState: backend.workerState,
-    queuedCount: tasks.summary.queued,
+    queuedCount: queuedCount(),
   }))
 
   watch(
