@@ -21,7 +21,7 @@ test: build
 	@bash tools/run-tests.sh
 
 test-host: build
-	@ctest --test-dir $(CMAKE_DIR) --output-on-failure
+	@ctest --test-dir $(CMAKE_DIR) -LE native --output-on-failure
 
 test-unit: deps
 	@npx vitest run

@@ -9,6 +9,12 @@ import './styles/main.css'
 
 // A desktop panel has no page context menu.
 document.addEventListener('contextmenu', (event) => event.preventDefault())
+// A file dropped where no page area takes it would otherwise replace the whole panel with that file.
+for (const type of ['dragover', 'drop'] as const) {
+  document.addEventListener(type, (event) => {
+    if (event.dataTransfer?.types.includes('Files')) event.preventDefault()
+  })
+}
 
 applyStoredTheme()
 // Inside the host the shell draws its own title bar; dialogs leave it uncovered.

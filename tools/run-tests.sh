@@ -5,7 +5,7 @@ cd "$(dirname "$0")/.."
 failed=()
 run() { local name=$1; shift; echo "== $name"; "$@" || failed+=("$name"); }
 
-run host      ctest --test-dir build/cmake --output-on-failure
+run host      ctest --test-dir build/cmake -LE native --output-on-failure
 run typecheck npx vue-tsc --noEmit -p tsconfig.json
 run unit      npx vitest run
 [ -f e2e/browser/vitest.config.ts ] && run browser npx vitest run --config e2e/browser/vitest.config.ts

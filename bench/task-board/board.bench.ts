@@ -54,6 +54,11 @@ try {
 
   const quiet = await scrollAndMeasure(page, QUIET_MS)
 
+  // The same with the 3 s full reload paused, as it is while the window is hidden.
+  await page.evaluate(setHiddenScript(true))
+  const unpolled = await scrollAndMeasure(page, QUIET_MS)
+  await page.evaluate(setHiddenScript(false))
+
   // The machine's own pace at this moment: the same scrolling over plain static rows.
   const plain = await context.newPage()
   await plain.setContent(PLAIN_ROWS_PAGE)
@@ -76,13 +81,19 @@ try {
   console.log('')
   console.log('| phase | seconds | frames | median fps | worst second fps | longest frame ms | frames > 50 ms |')
   console.log('|---|---|---|---|---|---|---|')
-  for (const [name, stats] of [['baseline: 300 static rows, no framework', baseline], ['scrolling', quiet], [`scrolling + ${UPDATES_PER_SECOND} task.updated/s (${sent} sent)`, busy]] as const) {
+  for (const [name, stats] of [['baseline: 300 static rows, no framework', baseline], ['scrolling', quiet], ['scrolling, 3 s reload paused', unpolled], [`scrolling + ${UPDATES_PER_SECOND} task.updated/s (${sent} sent)`, busy]] as const) {
     console.log(`| ${name} | ${stats.seconds} | ${stats.frames} | ${stats.medianFps} | ${stats.worstSecondFps} | ${stats.longestFrameMs.toFixed(1)} | ${stats.framesOver50} |`)
   }
 } finally {
   await browser.close()
   await web.close()
   await sim.close()
+}
+
+/** Makes the page believe its window is hidden (or shown) and tells it so. */
+function setHiddenScript(hidden: boolean): string {
+  return `Object.defineProperty(document, 'hidden', { configurable: true, get: function () { return ${hidden} } });
+    document.dispatchEvent(new Event('visibilitychange'))`
 }
 
 /** Scrolls the list up and down at a steady pace and records every frame's length. */

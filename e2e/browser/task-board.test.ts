@@ -229,4 +229,37 @@ describe('task queue board', () => {
     await page.mouse.click(rowBox.x + 40, rowBox.y + 10, { button: 'right' })
     await menu.waitFor({ state: 'detached' })
   })
+
+  it('keeps only the rows in view of a long list in the document, and every row reachable by keyboard', async () => {
+    const made: MadeTask[] = []
+    for (let index = 0; index < 80; index += 1) made.push(await makeTask({ title: `长列表任务 ${index}`, status: 'completed' }))
+    console.log('made', Date.now())
+    const page = await openBoard()
+    console.log('opened', Date.now())
+    const list = page.getByRole('list', { name: '任务列表' })
+    const total = Number(await list.getByRole('listitem').first().getAttribute('aria-setsize'))
+    expect(total).toBeGreaterThanOrEqual(80)
+    expect(await list.locator('[data-row-id]').count()).toBeLessThan(40)
+
+    // The first row is the list's tab stop; End walks to the oldest task, which scrolls into view.
+    await list.getByRole('listitem').first().focus()
+    console.log('focus', Date.now())
+    await page.keyboard.press('End')
+    console.log('end', Date.now())
+    const focused = page.locator('[data-row-id]:focus')
+    await expect.poll(() => focused.getAttribute('aria-posinset')).toBe(String(total))
+    expect(await focused.isVisible()).toBe(true)
+    await page.keyboard.press('ArrowUp')
+    await expect.poll(() => focused.getAttribute('aria-posinset')).toBe(String(total - 1))
+
+    // The row menu opens from the keyboard and gives the focus back when closed.
+    const rowId = await focused.getAttribute('data-row-id')
+    await page.keyboard.press('Shift+F10')
+    const menu = page.getByRole('menu', { name: '任务操作' })
+    await menu.waitFor()
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('role'))).toBe('menuitem')
+    await page.keyboard.press('Escape')
+    await menu.waitFor({ state: 'detached' })
+    expect(await focused.getAttribute('data-row-id')).toBe(rowId)
+  })
 })

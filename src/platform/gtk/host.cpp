@@ -1,5 +1,7 @@
 #include "platform/host.h"
 
+#include <cstdio>
+
 #include "bridge/command_table.h"
 #include "bridge/dispatcher.h"
 #include "bridge/event_registry.h"
@@ -22,6 +24,9 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
   auto* target = static_cast<AutomationTarget*>(data);
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, std::string(target->context->identity.product_name).c_str());
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(std::string(target->context->identity.version).c_str(), "%u.%u.%u", &major, &minor, &micro);
+  webkit_application_info_set_version(info, major, minor, micro);
   webkit_automation_session_set_application_info(session, info);
   webkit_application_info_unref(info);
   g_signal_connect(session, "create-web-view", G_CALLBACK(+[](WebKitAutomationSession*, gpointer data) {
@@ -50,7 +55,8 @@ int run_host(const app::AppContext& context, const HostOptions& options) {
   bridge::Dispatcher dispatcher(
       context.permissions, std::string(context.window.label), bridge::program_commands(),
       [&pool](std::function<void()> task) { return pool.submit(std::move(task)); }, gtk::post_to_main);
-  gtk::connect_script_dialogs(window.view(), window.window());
+  // Under automation WebKit keeps its own alert and confirm, which WebDriver can read and answer.
+  if (!options.automation) gtk::connect_script_dialogs(window.view(), window.window());
   gtk::add_dialog_operations(dispatcher, window.window());
   gtk::connect_link_opener(window.view(), window.window());
   gtk::add_opener_operations(dispatcher, window.window());

@@ -2,10 +2,34 @@
 
 #include <string>
 
+#include "app/serving.h"
 #include "bridge/arguments.h"
 #include "bridge/bridge_script.h"
 
 namespace kovra::platform::gtk {
+namespace {
+
+// The product mark from the embedded table; the window keeps the toolkit's icon when the
+// system cannot read SVG.
+void set_icon(GtkWindow* window, const app::FileTable& files) {
+  const auto* logo = app::resolve(files, "/logo.svg");
+  if (!logo || logo->path != "/logo.svg") return;
+  const auto svg = app::decompress(*logo);
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("svg", nullptr);
+  if (!loader) return;
+  GError* error = nullptr;
+  if (gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(svg.data()), svg.size(), &error) &&
+      gdk_pixbuf_loader_close(loader, &error)) {
+    gtk_window_set_icon(window, gdk_pixbuf_loader_get_pixbuf(loader));
+  } else {
+    g_debug("window icon not set: %s", error->message);
+    g_error_free(error);
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+}
+
+}  // namespace
 
 MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_context, bool automation,
                        bridge::EventRegistry& events)
@@ -21,6 +45,7 @@ MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_con
   hints.min_height = decl.min_height;
   gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   if (decl.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  set_icon(window_, context.files);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   const auto script_text = std::string(bridge::bridge_script());
@@ -42,6 +67,11 @@ MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_con
   g_signal_connect(window_, "window-state-event", G_CALLBACK(on_state), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(on_press), this);
+  g_signal_connect(view_, "button-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventButton*, gpointer self) {
+                     static_cast<MainWindow*>(self)->press_button_ = 0;
+                     return FALSE;
+                   }),
+                   this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
 

@@ -41,7 +41,7 @@ bool is_valid_utf8(std::string_view text) {
 
 std::optional<std::filesystem::path> user_profile_dir() {
   const char* home = std::getenv("HOME");
-  if (home == nullptr || !is_valid_utf8(home)) return std::nullopt;
+  if (home == nullptr || *home == '\0' || !is_valid_utf8(home)) return std::nullopt;
   return std::filesystem::path(home);
 }
 
