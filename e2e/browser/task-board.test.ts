@@ -1,5 +1,5 @@
 // The task queue board in Chromium against a real sim whose worker runs.
-import { describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it } from 'vitest'
 import type { Locator, Page } from 'playwright-core'
 import { E2E_OPERATOR_TOKEN, useBrowserEnv } from './fixtures'
 
@@ -8,6 +8,12 @@ import { E2E_OPERATOR_TOKEN, useBrowserEnv } from './fixtures'
 const env = useBrowserEnv({ seed: 'empty', speed: 1 })
 
 const SHOP_DEVICE = 'dev_board_shop'
+
+/** Uncaught errors of the pages a test opened: there must be none. */
+const pageErrors: string[] = []
+afterEach(() => {
+  expect(pageErrors.splice(0)).toEqual([])
+})
 
 interface MadeTask {
   id: number
@@ -37,6 +43,7 @@ async function openBoard(options: { deviceToken?: string; viewport?: { width: nu
     path: '/tasks',
     viewport: options.viewport,
   })
+  page.on('pageerror', (error) => pageErrors.push(error.message))
   await page.getByRole('list', { name: '任务列表' }).or(page.getByText('暂无任务')).first().waitFor()
   return page
 }
@@ -231,11 +238,8 @@ describe('task queue board', () => {
   })
 
   it('keeps only the rows in view of a long list in the document, and every row reachable by keyboard', async () => {
-    const made: MadeTask[] = []
-    for (let index = 0; index < 80; index += 1) made.push(await makeTask({ title: `长列表任务 ${index}`, status: 'completed' }))
-    console.log('made', Date.now())
+    for (let index = 0; index < 80; index += 1) await makeTask({ title: `长列表任务 ${index}`, status: 'completed' })
     const page = await openBoard()
-    console.log('opened', Date.now())
     const list = page.getByRole('list', { name: '任务列表' })
     const total = Number(await list.getByRole('listitem').first().getAttribute('aria-setsize'))
     expect(total).toBeGreaterThanOrEqual(80)
@@ -243,14 +247,13 @@ describe('task queue board', () => {
 
     // The first row is the list's tab stop; End walks to the oldest task, which scrolls into view.
     await list.getByRole('listitem').first().focus()
-    console.log('focus', Date.now())
     await page.keyboard.press('End')
-    console.log('end', Date.now())
     const focused = page.locator('[data-row-id]:focus')
-    await expect.poll(() => focused.getAttribute('aria-posinset')).toBe(String(total))
+    const positionOfFocused = () => focused.getAttribute('aria-posinset', { timeout: 2000 })
+    await expect.poll(positionOfFocused, { timeout: 10000 }).toBe(String(total))
     expect(await focused.isVisible()).toBe(true)
     await page.keyboard.press('ArrowUp')
-    await expect.poll(() => focused.getAttribute('aria-posinset')).toBe(String(total - 1))
+    await expect.poll(positionOfFocused, { timeout: 10000 }).toBe(String(total - 1))
 
     // The row menu opens from the keyboard and gives the focus back when closed.
     const rowId = await focused.getAttribute('data-row-id')
