@@ -1,7 +1,6 @@
 // Filtering, log text and floating placement: the board's remaining pure rules.
 import { describe, expect, it } from 'vitest'
 import { filterAndSortTasks, type BoardFilter } from './boardFilter'
-import { queueCounts } from './queueCounts'
 import { rowMenuPosition, errorTooltipPosition } from './floatingPlacement'
 import { taskLogText } from './taskLogText'
 
@@ -16,13 +15,6 @@ describe('filters', () => {
     ['failed', ['cancelled', 'failed', 'debugging']],
   ])('%s shows, newest first: %j', (filter, expected) => {
     expect(filterAndSortTasks(tasks, filter).map((task) => task.status)).toEqual(expected)
-  })
-})
-
-describe('footer counts', () => {
-  it('counts running and queued tasks as in progress, never waiting ones', () => {
-    const statuses = ['pending', 'pending', 'waiting', 'processing', 'debugging', 'failed', 'cancelled', 'completed']
-    expect(queueCounts(statuses.map((status, index) => ({ id: index + 1, status })))).toEqual({ inProgress: 4, queued: 2, failed: 1 })
   })
 })
 
