@@ -100,6 +100,20 @@ UpdateRequest read_update_request(const nlohmann::json& args) {
 
 fs::path update_download_dir() { return platform::temp_dir() / "KOVRA" / "updates"; }
 
+namespace {
+
+// The product's folder in the temporary folder belongs to this user alone, so nobody can swap
+// the installer between its digest check and its start.
+void make_update_dir_private(const fs::path& download_dir) {
+  std::error_code error;
+  fs::create_directories(download_dir.parent_path().parent_path(), error);
+  if (error) throw CommandError("创建更新目录失败：" + error.message());
+  if (const auto failure = platform::make_private_dir(download_dir.parent_path()))
+    throw CommandError("创建更新目录失败：" + *failure);
+}
+
+}  // namespace
+
 void install_update(const UpdateRequest& request, const fs::path& download_dir,
                     platform::ProcessLauncher& launcher) {
   auto parsed = Url::parse_http(trim(request.url));
@@ -136,7 +150,9 @@ void install_update(const UpdateRequest& request, const fs::path& download_dir,
 
 nlohmann::json download_and_install_update(const nlohmann::json& args) {
   const UpdateRequest request = read_update_request(args);
-  install_update(request, update_download_dir(), platform::system_process_launcher());
+  const fs::path download_dir = update_download_dir();
+  make_update_dir_private(download_dir);
+  install_update(request, download_dir, platform::system_process_launcher());
   return nullptr;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace kovra::platform {
 
@@ -13,6 +14,11 @@ std::optional<std::filesystem::path> user_profile_dir();
 // The user's temporary folder as the system reports it (TMPDIR or /tmp on Linux).
 // Neither created nor tested.
 std::filesystem::path temp_dir();
+
+// Makes `path` a folder only the current user can reach (its parents must exist). Where the
+// temporary folder is shared between users, a folder or link another user put there first is
+// refused. Answers the system's error text on failure.
+std::optional<std::string> make_private_dir(const std::filesystem::path& path);
 
 // std::fopen for a path in the platform's native encoding (wide on Windows).
 // Returns nullptr with errno set on failure.

@@ -37,6 +37,25 @@ TEST(TempDir, ComesFromTmpdirOrDefaultsToTmp) {
   }
 }
 
+TEST(MakePrivateDir, LeavesAFolderOnlyItsOwnerCanReachAndRefusesAPlantedLink) {
+  const testing::TempDir scratch;
+  namespace fs = std::filesystem;
+
+  const fs::path fresh = scratch / "fresh";
+  EXPECT_EQ(make_private_dir(fresh), std::nullopt);
+  EXPECT_EQ(fs::status(fresh).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  const fs::path open = scratch / "open";
+  fs::create_directory(open);
+  fs::permissions(open, fs::perms::all);
+  EXPECT_EQ(make_private_dir(open), std::nullopt);
+  EXPECT_EQ(fs::status(open).permissions() & fs::perms::all, fs::perms::owner_all);
+
+  const fs::path planted = scratch / "planted";
+  fs::create_directory_symlink(fresh, planted);
+  EXPECT_NE(make_private_dir(planted), std::nullopt);
+}
+
 TEST(SystemProcessLauncher, StartsWithoutWaitingAndReportsWhatCannotStart) {
   const testing::TempDir temp;
   const std::filesystem::path marker = temp / "started";

@@ -1,6 +1,11 @@
 #include "platform/paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 namespace kovra::platform {
@@ -49,6 +54,16 @@ std::filesystem::path temp_dir() {
   const char* tmpdir = std::getenv("TMPDIR");
   if (tmpdir != nullptr && *tmpdir != '\0') return std::filesystem::path(tmpdir);
   return "/tmp";
+}
+
+std::optional<std::string> make_private_dir(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return std::strerror(errno);
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return std::strerror(errno);
+  // /tmp is shared: someone else's folder, or a link planted in its place, must not receive our files.
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) return std::strerror(EACCES);
+  if ((info.st_mode & 0777) != 0700 && ::chmod(path.c_str(), 0700) != 0) return std::strerror(errno);
+  return std::nullopt;
 }
 
 std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
