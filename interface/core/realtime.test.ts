@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { setTimeout as realDelay } from 'node:timers/promises'
 import { decodeRealtimeMessage, reconnectDelay, type RealtimeEvent } from './realtime'
+import { adoptConnection, currentConnection } from './connection'
 import { openChannels } from '../../sim/realtime'
 import { simControl } from '../testing/simControl'
 import { useSimBackend } from '../testing/simBackend'
@@ -89,6 +90,18 @@ describe('realtime channel against the server', () => {
     expect(events.map((event) => event.type)).toContain('realtime.synced')
     expect(openChannels(backend.sim.state).size).toBe(1)
   }, 25000)
+
+  it('keeps retrying when a reconnect cannot even open a socket', async () => {
+    const connection = currentConnection()
+    // A space cannot travel in a subprotocol, so the socket constructor itself throws.
+    adoptConnection({ ...connection, token: 'not a protocol' })
+    await simControl(backend.sim, 'drop-websockets')
+    await vi.waitFor(() => expect(backend.store.status).toBe('failed'))
+    await realDelay(1500) // the first retry has thrown by now
+    adoptConnection(connection)
+    await vi.waitFor(() => expect(backend.store.isRealtimeConnected).toBe(true), { timeout: 8000 })
+    expect(backend.store.status).toBe('ready')
+  }, 15000)
 
   it('does not reconnect after closeRealtime, whatever the server does', async () => {
     backend.store.closeRealtime()

@@ -97,7 +97,14 @@ export function useRealtimeChannel(hooks: RealtimeHooks) {
     attempts += 1
     reconnectTimer = setTimeout(() => {
       reconnectTimer = null
-      connectRealtime()
+      try {
+        connectRealtime()
+      } catch {
+        // The address or credential cannot open a socket right now; it may be replaced, so keep trying.
+        socket = null
+        realtimeStatus.value = 'connecting'
+        scheduleReconnect()
+      }
     }, delay)
   }
 
