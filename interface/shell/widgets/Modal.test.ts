@@ -47,6 +47,20 @@ describe('Modal', () => {
     lower.unmount()
   })
 
+  it('keeps its title as accessible name whichever header it shows', () => {
+    const named = (options: Parameters<typeof mount>[1]) => {
+      const wrapper = mount(Modal, { attachTo: document.body, ...options })
+      const panel = dialog()!
+      const labelledBy = panel.getAttribute('aria-labelledby')
+      const name = labelledBy ? document.getElementById(labelledBy)?.textContent : panel.getAttribute('aria-label')
+      wrapper.unmount()
+      return name
+    }
+    expect(named({ props: { open: true, title: '任务日志' } })).toBe('任务日志')
+    expect(named({ props: { open: true, title: '任务日志', hideHeader: true } })).toBe('任务日志')
+    expect(named({ props: { open: true, title: '任务日志' }, slots: { header: () => h('strong', '自定义') } })).toBe('任务日志')
+  })
+
   it('shows no close button at all when asked to hide it', () => {
     const wrapper = mount(Modal, { props: { open: true, hideHeader: true, hideClose: true }, attachTo: document.body })
     expect(document.body.querySelector('button[aria-label="关闭"]')).toBeNull()
