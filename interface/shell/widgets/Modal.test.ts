@@ -48,17 +48,17 @@ describe('Modal', () => {
   })
 
   it('keeps its title as accessible name whichever header it shows', () => {
-    const named = (options: Parameters<typeof mount>[1]) => {
-      const wrapper = mount(Modal, { attachTo: document.body, ...options })
+    const named = (props: { title: string; hideHeader?: boolean }, header?: () => unknown) => {
+      const wrapper = mount(Modal, { props: { open: true, ...props }, slots: header ? { header } : {}, attachTo: document.body })
       const panel = dialog()!
       const labelledBy = panel.getAttribute('aria-labelledby')
       const name = labelledBy ? document.getElementById(labelledBy)?.textContent : panel.getAttribute('aria-label')
       wrapper.unmount()
       return name
     }
-    expect(named({ props: { open: true, title: '任务日志' } })).toBe('任务日志')
-    expect(named({ props: { open: true, title: '任务日志', hideHeader: true } })).toBe('任务日志')
-    expect(named({ props: { open: true, title: '任务日志' }, slots: { header: () => h('strong', '自定义') } })).toBe('任务日志')
+    expect(named({ title: '任务日志' })).toBe('任务日志')
+    expect(named({ title: '任务日志', hideHeader: true })).toBe('任务日志')
+    expect(named({ title: '任务日志' }, () => h('strong', '自定义'))).toBe('任务日志')
   })
 
   it('shows no close button at all when asked to hide it', () => {
