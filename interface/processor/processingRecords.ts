@@ -26,15 +26,19 @@ export interface ProcessingConfig {
   smart_crop_expand_ratio: number
 }
 
-export interface ProcessingJobRequest {
-  platform: string
-  source_paths: string[]
+/** How pictures are processed; a processing job and a new task both carry these choices. */
+export interface ProcessingChoices {
   crop_priority: string
   watermark: string
   flip: boolean
   transparent_bg: boolean
   slideshow: boolean
   smart_sort: boolean
+}
+
+export interface ProcessingJobRequest extends ProcessingChoices {
+  platform: string
+  source_paths: string[]
 }
 
 export interface ProcessingJobResult {

@@ -1,4 +1,5 @@
 // The task record as the server sends it, its statuses and the records around it.
+import type { ProcessingChoices } from '../processor/processingRecords'
 
 export type TaskType = 'publish-item' | 'publish-content'
 export type TaskPhase = 'preparing' | 'downloading' | 'processing' | 'publishing' | 'awaiting_captcha'
@@ -97,7 +98,7 @@ export interface TaskResetAnswer {
 }
 
 /** Body of POST /tasks: one new task, possibly for several accounts. */
-export interface NewTaskRequest {
+export interface NewTaskRequest extends ProcessingChoices {
   task_type: TaskType
   /** A platform code or `all`. */
   platform: string
@@ -124,12 +125,6 @@ export interface NewTaskRequest {
   item_ids: string[]
   content_image_groups?: string[][]
   vertical_image: string
-  crop_priority: string
-  watermark: string
-  flip: boolean
-  transparent_bg: boolean
-  slideshow: boolean
-  smart_sort: boolean
 }
 
 /** Body of PUT /tasks/{id}, built by the task editor. */

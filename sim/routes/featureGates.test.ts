@@ -1,6 +1,7 @@
 // @vitest-environment node
 import { afterAll, beforeAll, expect, it } from 'vitest'
 import { startSim, type RunningSim } from '../server'
+import { simCall } from '../testing'
 
 const OPERATOR = 'op-sim-gates'
 let sim: RunningSim
@@ -19,14 +20,8 @@ const gates = (dy: boolean) => ({
   platforms: { qn: true, pdd: true, dy },
 })
 
-async function call(path: string, credential: Record<string, string>, method = 'GET', body?: unknown) {
-  const response = await fetch(`${sim.url}${path}`, {
-    method,
-    headers: body === undefined ? credential : { ...credential, 'Content-Type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  return { status: response.status, body: await response.json() }
-}
+const call = (path: string, credential: Record<string, string>, method = 'GET', body?: unknown) =>
+  simCall(sim, credential, method, path, body)
 
 const operator = { 'X-Kovra-Token': OPERATOR }
 const device = { Authorization: 'Bearer dev-u1' }

@@ -3,6 +3,7 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import sharp from 'sharp'
 import { WebSocket } from 'ws'
 import { startSim, type RunningSim } from '../server'
+import { simCall } from '../testing'
 import { resolveDataPath } from '../dataDir'
 
 let sim: RunningSim
@@ -14,15 +15,8 @@ beforeAll(async () => {
 })
 afterAll(() => sim.close())
 
-async function call(who: Record<string, string>, method: string, path: string, body?: unknown): Promise<{ status: number; body: any }> {
-  const response = await fetch(`${sim.url}${path}`, {
-    method,
-    headers: { ...who, ...(body === undefined ? {} : { 'Content-Type': 'application/json' }) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const text = await response.text()
-  return { status: response.status, body: text ? JSON.parse(text) : undefined }
-}
+const call = (who: Record<string, string>, method: string, path: string, body?: unknown) =>
+  simCall(sim, who, method, path, body)
 
 /** Uploads a picture of the given size with a red left half, so a flip is visible. */
 async function upload(name: string, width: number, height: number, who: Record<string, string> = OPERATOR()): Promise<string> {

@@ -3,6 +3,7 @@
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import { WebSocket } from 'ws'
 import { startSim, type RunningSim } from '../server'
+import { simCall } from '../testing'
 import { taskTimestamp } from '../taskQueue'
 
 let sim: RunningSim
@@ -18,15 +19,7 @@ const SHOP_B = { Authorization: 'Bearer dev_demo_b1' }
 type Who = Record<string, string>
 type Task = Record<string, unknown> & { id: number; status: string }
 
-async function call(who: Who, method: string, path: string, body?: unknown): Promise<{ status: number; body: any }> {
-  const response = await fetch(`${sim.url}${path}`, {
-    method,
-    headers: { ...who, ...(body === undefined ? {} : { 'Content-Type': 'application/json' }) },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  })
-  const text = await response.text()
-  return { status: response.status, body: text ? JSON.parse(text) : undefined }
-}
+const call = (who: Who, method: string, path: string, body?: unknown) => simCall(sim, who, method, path, body)
 
 async function control(path: string, body: unknown, method = 'POST'): Promise<any> {
   return (await call({}, method, `/__sim/${path}`, body)).body
