@@ -6,7 +6,6 @@ import { errorMessageOf } from '@/core/request'
 import { useToastStore } from '@/shell/toast'
 import { useTasksStore } from '../store'
 import type { TaskRecord } from '../taskRecord'
-import { trackedTaskList } from './trackedTaskList'
 
 export function useCaptchaDialog() {
   const tasks = useTasksStore()
@@ -18,7 +17,7 @@ export function useCaptchaDialog() {
   const error = ref('')
 
   const waitingTask = computed(() =>
-    backend.isAdmin ? null : (trackedTaskList(tasks.tasks).find((candidate) => candidate.status === 'processing' && candidate.captcha_required === true) ?? null),
+    backend.isAdmin ? null : (tasks.tasks.find((candidate) => candidate.status === 'processing' && candidate.captcha_required === true) ?? null),
   )
   const canSubmit = computed(() => /^\d{6}$/.test(code.value.trim()) && !submitting.value)
 
