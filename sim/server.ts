@@ -8,6 +8,7 @@ import { seedDemo } from './seed'
 import { initDataDir, removeTemporaryDataDir } from './dataDir'
 import { realtimeRoutes } from './realtime'
 import { identityRoutes } from './routes/identity'
+import { adminUserRoutes } from './routes/adminUsers'
 import { workerRoutes } from './routes/worker'
 import { featureGateRoutes } from './routes/featureGates'
 import { fileRoutes } from './routes/files'
@@ -31,6 +32,7 @@ export interface RunningSim {
 /** One plugin per resource; each gets the shared state. Add new resources here. */
 const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
   identityRoutes,
+  adminUserRoutes,
   realtimeRoutes,
   workerRoutes,
   featureGateRoutes,

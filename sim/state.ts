@@ -9,6 +9,8 @@ export interface SimUser {
   id: string
   name: string
   role: Role
+  /** A disabled user space cannot sign in and is not offered for sharing. */
+  status?: 'active' | 'disabled'
 }
 
 export interface SimDevice {

@@ -5,7 +5,7 @@ import { defineStore } from 'pinia'
 import { computed, ref, shallowRef } from 'vue'
 import { useBackendStore } from '@/core/backend'
 import { apiRequest, errorMessageOf, jsonPut } from '@/core/request'
-import { playFailureTone, playSuccessChime } from '@/shell/sounds'
+import { playFailureTone, playSuccessChime } from '@/ui/sounds'
 import {
   isCompletedStatus,
   taskVersion,

@@ -8,7 +8,7 @@ import { startTestSim, type RunningSim } from '@/testing/sim'
 import { simControl } from '@/testing/simControl'
 import { eventually } from '@/testing/eventually'
 import { installNodeWebSocket } from '@/testing/webSocket'
-import { PAGE_SLOT_IDS } from '@/shell/pageSlots'
+import { PAGE_SLOT_IDS } from '@/ui/pageSlots'
 import OverviewPage from './OverviewPage.vue'
 
 const OPERATOR_DEVICE = 'dev_demo_ops'

@@ -3,9 +3,9 @@ import { computed, ref, watch, type Ref } from 'vue'
 import { ChartColumn } from 'lucide-vue-next'
 import { useBackendStore } from '@/core/backend'
 import { useTasksStore } from '@/tasks/store'
-import { runLoaders } from '@/shell/widgets/loaders'
-import { platformOptions } from '@/shell/widgets/platforms'
-import type { PageActionItem } from '@/shell/widgets/PageActionNav.vue'
+import { runLoaders } from '@/ui/widgets/loaders'
+import { platformOptions } from '@/ui/widgets/platforms'
+import type { PageActionItem } from '@/ui/widgets/PageActionNav.vue'
 import { totalsOf, visibleRows } from './overviewFigures'
 
 export function useOverview(isPageActive: Readonly<Ref<boolean>>) {

@@ -1,8 +1,8 @@
 // The operator's connection form: fields filled from the stored connection, one submit at a time.
 import { computed, ref, watch } from 'vue'
 import { useBackendStore } from '@/core/backend'
-import { useToastStore } from '@/shell/toast'
-import { friendlyToastText } from '@/shell/friendlyToastText'
+import { useToastStore } from '@/ui/toast'
+import { friendlyToastText } from '@/ui/friendlyToastText'
 
 const CHECK_CREDENTIALS = '请检查服务地址和授权信息。'
 

@@ -2,8 +2,8 @@
 import { computed, onBeforeUnmount, onMounted, ref, watch } from 'vue'
 import { useBackendStore } from '@/core/backend'
 import { isDesktopHost } from '@/core/host'
-import { useToastStore } from '@/shell/toast'
-import { errorText } from '@/shell/widgets/loaders'
+import { useToastStore } from '@/ui/toast'
+import { errorText } from '@/ui/widgets/loaders'
 import { announcedVersion } from '../status/connectionView'
 
 export const UPDATE_CHECK_INTERVAL_MS = 300000

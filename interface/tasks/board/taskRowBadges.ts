@@ -1,6 +1,6 @@
 // The badge line of a task row, in display order; a badge without content is left out.
 import type { TaskRecord } from '../taskRecord'
-import { platformLabel } from '@/shell/widgets/platforms'
+import { platformLabel } from '@/ui/widgets/platforms'
 import { textOf } from './fieldReaders'
 import { accountTone, contentFormTone, shippingTimeLabel, taskOwnerName } from './rowText'
 import { accountClass, contentFormClass } from './rowTones'

@@ -3,7 +3,7 @@
 import { computed, ref, watch } from 'vue'
 import { useBackendStore } from '@/core/backend'
 import { errorMessageOf } from '@/core/request'
-import { useToastStore } from '@/shell/toast'
+import { useToastStore } from '@/ui/toast'
 import { useTasksStore } from '../store'
 import type { TaskRecord } from '../taskRecord'
 

@@ -5,7 +5,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { defineComponent, h, nextTick, ref } from 'vue'
 import { mount, type VueWrapper } from '@vue/test-utils'
 import { useBackendStore } from '@/core/backend'
-import { useToastStore } from '@/shell/toast'
+import { useToastStore } from '@/ui/toast'
 import { useQueueNotice } from './useQueueNotice'
 
 let board: VueWrapper | null = null

@@ -1,7 +1,7 @@
 // Shows the queue notice as a toast whenever its inputs change, at most once per 30 s.
 import { computed, watch, type Ref } from 'vue'
 import { useBackendStore } from '@/core/backend'
-import { useToastStore } from '@/shell/toast'
+import { useToastStore } from '@/ui/toast'
 import { useTasksStore } from '../store'
 import { createNoticeGate, NOTICE_DURATION_MS, queueNotice, type QueueNoticeInputs } from './queueNotice'
 
