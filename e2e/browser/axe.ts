@@ -1,0 +1,20 @@
+// Accessibility check of whatever the page shows now: fails on serious and critical findings.
+import AxeBuilder from '@axe-core/playwright'
+import type { Page } from 'playwright-core'
+
+export interface AxeFinding {
+  id: string
+  impact: string
+  help: string
+  targets: string[]
+}
+
+/** Serious and critical axe-core findings on the page as it stands, optionally limited to `include`. */
+export async function seriousAxeFindings(page: Page, include?: string): Promise<AxeFinding[]> {
+  let builder = new AxeBuilder({ page: page as never })
+  if (include) builder = builder.include(include)
+  const result = await builder.analyze()
+  return result.violations
+    .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+    .map((v) => ({ id: v.id, impact: v.impact ?? '', help: v.help, targets: v.nodes.map((n) => n.target.join(' ')) }))
+}
