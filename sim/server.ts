@@ -17,6 +17,8 @@ import { plannedFailureHook, testControlRoutes } from './routes/testControls'
 import { taskRoutes } from './routes/tasks'
 import { dashboardRoutes } from './routes/dashboard'
 import { processingRoutes } from './routes/processing'
+import { aiImageTemplateRoutes } from './routes/aiImageTemplates'
+import { publishConfigRoutes } from './routes/publishConfig'
 import { taskControlRoutes } from './routes/taskControls'
 import { boardControlRoutes } from './routes/boardControls'
 import { setSimSpeed } from './simSpeed'
@@ -41,6 +43,8 @@ const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
   taskRoutes,
   dashboardRoutes,
   processingRoutes,
+  aiImageTemplateRoutes,
+  publishConfigRoutes,
 ]
 
 export async function buildSim(options: SimOptions = {}): Promise<{ app: FastifyInstance; state: SimState }> {
