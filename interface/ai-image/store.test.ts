@@ -19,8 +19,8 @@ beforeEach(() => {
 })
 afterEach(() => vi.restoreAllMocks())
 
-function requestedPaths(spy: ReturnType<typeof vi.spyOn>): string[] {
-  return spy.mock.calls.map(([url]) => new URL(String(url)).pathname)
+function requestedPaths(spy: { mock: { calls: unknown[][] } }): string[] {
+  return spy.mock.calls.map((call) => new URL(String(call[0])).pathname)
 }
 
 describe('ai-image store', () => {
