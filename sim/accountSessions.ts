@@ -1,5 +1,6 @@
 // The two live sessions the worker runs per account: the automatic login, scripted as
-// `running` → `captcha_required` → (right code) `success`, and the shop workbench, which a
+// `running` → `captcha_required` → (right code) `success` (a test control can make the next one
+// end in `error` or `cancelled`), and the shop workbench, which a
 // running task of the account blocks unless it is interrupted.
 import type { SimState } from './state'
 import { simSpeedOf } from './simSpeed'
@@ -14,6 +15,9 @@ export const LOGIN_OUTCOMES: readonly LoginOutcome[] = ['captcha', 'success', 'e
 
 /** From `running` to the next step, at speed 1. */
 const LOGIN_STEP_MS = 1500
+/** How long a login waits for its code at speed 1; never less than the minimum, however fast the sim. */
+const CODE_WAIT_MS = 120_000
+const CODE_WAIT_MINIMUM_MS = 5_000
 export const CAPTCHA_LENGTH = 6
 
 interface LoginSession {
@@ -21,7 +25,11 @@ interface LoginSession {
   message: string
   captchaError: string
   timer: ReturnType<typeof setTimeout> | null
+  /** Called once the login has ended (success, error or cancelled). */
+  ended: Array<(status: LoginStatus) => void>
 }
+
+const isEnded = (status: LoginStatus) => status === 'success' || status === 'error' || status === 'cancelled'
 
 export class AccountSessions {
   private readonly logins = new Map<SimAccount, LoginSession>()
@@ -49,22 +57,33 @@ export class AccountSessions {
 
   /** A stored login that needs nothing more (seeded accounts). */
   markLoggedIn(account: SimAccount): void {
-    this.logins.set(account, { status: 'success', message: '登录状态有效', captchaError: '', timer: null })
+    this.logins.set(account, { status: 'success', message: '登录状态有效', captchaError: '', timer: null, ended: [] })
   }
 
-  startLogin(account: SimAccount): void {
+  /** Starts the scripted login; settles with its final status once it has ended. */
+  startLogin(account: SimAccount): Promise<LoginStatus> {
     this.stopTimer(account)
     const { outcome, message } = this.nextOutcomes.shift() ?? { outcome: 'captcha' as const }
-    const session: LoginSession = { status: 'running', message: '正在登录', captchaError: '', timer: null }
+    const session: LoginSession = { status: 'running', message: '正在登录', captchaError: '', timer: null, ended: [] }
+    const ended = new Promise<LoginStatus>((resolve) => session.ended.push(resolve))
     this.logins.set(account, session)
     this.announce(account)
-    session.timer = setTimeout(() => {
-      session.timer = null
-      if (outcome === 'captcha') this.set(account, 'captcha_required', '请输入短信验证码')
-      else if (outcome === 'success') this.set(account, 'success', '登录成功')
+    const speed = simSpeedOf(this.state)
+    this.schedule(account, LOGIN_STEP_MS / speed, () => {
+      if (outcome === 'captcha') {
+        this.set(account, 'captcha_required', '请输入短信验证码')
+        this.schedule(account, Math.max(CODE_WAIT_MS / speed, CODE_WAIT_MINIMUM_MS), () =>
+          this.set(account, 'error', '验证码等待超时，请重新登录'),
+        )
+      } else if (outcome === 'success') this.set(account, 'success', '登录成功')
       else if (outcome === 'error') this.set(account, 'error', message ?? '登录失败：账号或密码错误')
       else this.set(account, 'cancelled', message ?? '登录已取消')
-    }, LOGIN_STEP_MS / simSpeedOf(this.state))
+    })
+    return ended
+  }
+
+  loginMessage(account: SimAccount): string {
+    return this.logins.get(account)?.message ?? ''
   }
 
   /** Answers the new status; a wrong code keeps asking, with the reason. */
@@ -81,8 +100,7 @@ export class AccountSessions {
 
   cancelLogin(account: SimAccount): Record<string, unknown> | 'not-running' {
     const session = this.logins.get(account)
-    if (!session || (session.status !== 'running' && session.status !== 'captcha_required')) return 'not-running'
-    this.stopTimer(account)
+    if (!session || isEnded(session.status)) return 'not-running'
     this.set(account, 'cancelled', '登录已取消')
     return this.loginStatus(account)!
   }
@@ -120,12 +138,18 @@ export class AccountSessions {
   /** An account is going away: its sessions go with it. */
   forget(account: SimAccount): void {
     this.stopTimer(account)
+    const session = this.logins.get(account)
+    if (session && !isEnded(session.status)) this.set(account, 'cancelled', '账号已删除')
     this.logins.delete(account)
     this.workbenches.delete(account)
   }
 
+  /** Ends every login still under way, so no request waits on a closed server. */
   close(): void {
-    for (const account of this.logins.keys()) this.stopTimer(account)
+    for (const account of this.logins.keys()) {
+      this.stopTimer(account)
+      if (!isEnded(this.logins.get(account)!.status)) this.set(account, 'cancelled', '服务已停止')
+    }
   }
 
   private setWorkbench(account: SimAccount, running: boolean): void {
@@ -139,7 +163,18 @@ export class AccountSessions {
     const session = this.logins.get(account)
     if (!session) return
     Object.assign(session, { status, message, captchaError })
+    if (isEnded(status)) this.stopTimer(account)
     this.announce(account)
+    if (isEnded(status)) for (const settle of session.ended.splice(0)) settle(status)
+  }
+
+  private schedule(account: SimAccount, ms: number, step: () => void): void {
+    const session = this.logins.get(account)
+    if (!session) return
+    session.timer = setTimeout(() => {
+      session.timer = null
+      step()
+    }, ms)
   }
 
   private announce(account: SimAccount): void {

@@ -187,15 +187,17 @@ describe('sessions', () => {
     expect(accounts.workbenchSessions['qn:ops-qn']).toBe(false)
   })
 
-  it('an added account logs in: code asked, a wrong code refused, the right one accepted', async () => {
+  it('adding an enabled account waits for its login: code asked, a wrong code refused, the right one accepted', async () => {
     await asShopA()
     const accounts = useAccountsStore()
-    await accounts.saveAccount({ id: '新店 01', platform: 'dy', username: 'new_shop', password: 'pw', enabled: true })
-    expect(keysOf(accounts.accounts)).toContain('u-shop-a/dy:新店 01')
-    expect(['running', 'captcha_required']).toContain((await accounts.loadLoginStatus('dy', '新店 01')).status)
-    await vi.waitUntil(async () => (await accounts.loadLoginStatus('dy', '新店 01')).status === 'captcha_required', { timeout: 3000 })
+    const saving = accounts.saveAccount({ id: '新店 01', platform: 'dy', username: 'new_shop', password: 'pw', enabled: true })
+    await vi.waitUntil(async () => (await accounts.loadLoginStatus('dy', '新店 01').catch(() => null))?.status === 'captcha_required', {
+      timeout: 3000,
+    })
     expect(await accounts.submitLoginCaptcha('dy', '新店 01', '000000')).toMatchObject({ status: 'captcha_required', captcha_error: '验证码错误，请重新输入' })
     expect(await accounts.submitLoginCaptcha('dy', '新店 01', '246810')).toMatchObject({ status: 'success' })
+    expect(await saving).toMatchObject({ id: '新店 01', user_id: 'u-shop-a' })
+    expect(keysOf(accounts.accounts)).toContain('u-shop-a/dy:新店 01')
     expect(accounts.loginSessions['dy:新店 01'].status).toBe('success')
   })
 })

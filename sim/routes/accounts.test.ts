@@ -86,7 +86,8 @@ describe('writing accounts', () => {
   it('lets a user space change everything but the alias, and keeps the login state across a rename', async () => {
     const changed = await call(SHOP_A, 'PUT', '/accounts/qn/a-own', write({ id: 'a-own', platform: 'pdd', username: 'n', enabled: false }))
     expect(changed.body).toMatchObject({ id: 'a-own', platform: 'pdd', username: 'n', enabled: false, user_id: 'u-a' })
-    await call(OPERATOR(), 'POST', '/accounts', write({ id: 'to-rename', enabled: true }))
+    await simCall(sim, {}, 'POST', '/__sim/accounts/next-login', { outcome: 'success' })
+    expect((await call(OPERATOR(), 'POST', '/accounts', write({ id: 'to-rename', enabled: true }))).status).toBe(201)
     await call(OPERATOR(), 'PUT', '/accounts/qn/to-rename', write({ id: 'renamed', enabled: true }))
     expect((await call(OPERATOR(), 'GET', '/accounts/qn/renamed/login')).body).toMatchObject({ id: 'renamed' })
   })
@@ -131,9 +132,9 @@ describe('the scripted login', () => {
     throw new Error('login did not move on')
   }
 
-  it('asks for a code; a wrong one asks again, the right one logs in; only owner and operator hear of it', async () => {
+  it('keeps a new account once its login asks for a code and gets the right one; only owner and operator hear of it', async () => {
     const [a, b] = await Promise.all([listenRealtime(sim, 'kovra-device.tok-a'), listenRealtime(sim, 'kovra-device.tok-b')])
-    expect((await call(SHOP_A, 'POST', '/accounts', write({ id: 'fresh', enabled: true }))).status).toBe(201)
+    const creation = call(SHOP_A, 'POST', '/accounts', write({ id: 'fresh', enabled: true }))
     expect(await settledLogin(SHOP_A, '/accounts/qn/fresh/login')).toMatchObject({ status: 'captcha_required' })
     expect((await call(SHOP_A, 'POST', '/accounts/qn/fresh/login/captcha', { code: '12345' })).status).toBe(422)
     expect((await call(SHOP_A, 'POST', '/accounts/qn/fresh/login/captcha', { code: '000000' })).body).toMatchObject({
@@ -141,6 +142,7 @@ describe('the scripted login', () => {
       captcha_error: '验证码错误，请重新输入',
     })
     expect((await call(SHOP_A, 'POST', '/accounts/qn/fresh/login/captcha', { code: ' 135790 ' })).body).toMatchObject({ status: 'success' })
+    expect(await creation).toMatchObject({ status: 201, body: { id: 'fresh', user_id: 'u-a' } })
     expect((await call(SHOP_A, 'POST', '/accounts/qn/fresh/login/captcha', { code: '135790' })).status).toBe(409)
     const statuses = (events: Array<{ type: string; payload?: any }>) => events.filter((e) => e.type === 'accounts.login').map((e) => e.payload.status)
     expect(statuses(a.events)).toEqual(['running', 'captcha_required', 'captcha_required', 'success'])
@@ -150,18 +152,20 @@ describe('the scripted login', () => {
   })
 
   it.each([
-    ['error', '密码已过期', { status: 'error', message: '密码已过期' }],
-    ['cancelled', undefined, { status: 'cancelled', message: '登录已取消' }],
-  ])('ends in %s when told to', async (outcome, message, expected) => {
+    ['error', '密码已过期', 400, '密码已过期'],
+    ['cancelled', undefined, 409, '登录已取消'],
+  ])('refuses the new account when its login ends in %s', async (outcome, message, status, detail) => {
     await simCall(sim, {}, 'POST', '/__sim/accounts/next-login', { outcome, message })
-    await call(OPERATOR(), 'POST', '/accounts', write({ id: `next-${outcome}`, enabled: true }))
-    expect(await settledLogin(OPERATOR(), `/accounts/qn/next-${outcome}/login`)).toMatchObject(expected)
+    expect(await call(OPERATOR(), 'POST', '/accounts', write({ id: `next-${outcome}`, enabled: true }))).toEqual({ status, body: { detail } })
+    expect(accountStoreOf(sim.state).find('admin', 'qn', `next-${outcome}`)).toBeUndefined()
   })
 
   it('is cancelled on request; a disabled new account starts none', async () => {
-    await call(OPERATOR(), 'POST', '/accounts', write({ id: 'to-cancel', enabled: true }))
+    const creation = call(OPERATOR(), 'POST', '/accounts', write({ id: 'to-cancel', enabled: true }))
+    expect((await settledLogin(OPERATOR(), '/accounts/qn/to-cancel/login')).status).toBe('captcha_required')
     expect((await call(OPERATOR(), 'DELETE', '/accounts/qn/to-cancel/login')).body).toMatchObject({ status: 'cancelled' })
-    expect((await call(OPERATOR(), 'DELETE', '/accounts/qn/to-cancel/login')).status).toBe(409)
+    expect(await creation).toEqual({ status: 409, body: { detail: '登录已取消' } })
+    expect((await call(OPERATOR(), 'DELETE', '/accounts/qn/to-cancel/login')).status).toBe(404)
     await call(OPERATOR(), 'POST', '/accounts', write({ id: 'off', enabled: false }))
     expect((await call(OPERATOR(), 'GET', '/accounts/qn/off/login')).status).toBe(404)
   })

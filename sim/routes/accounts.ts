@@ -19,7 +19,8 @@ type Route = { Params: AccountParams; Querystring: AccountQuery }
 export const accountRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, { state }) => {
   const store = accountStoreOf(state)
   const sessions = accountSessionsOf(state)
-  app.addHook('onClose', async () => sessions.close())
+  // Before the server waits for open requests: creations waiting on a login end now.
+  app.addHook('preClose', async () => sessions.close())
 
   const announce = (...accounts: SimAccount[]) => {
     const userIds = [...new Set(accounts.flatMap((account) => store.audience(account).userIds))]
@@ -45,14 +46,23 @@ export const accountRoutes: FastifyPluginAsync<{ state: SimState }> = async (app
   )
 
   app.post<{ Querystring: AccountQuery }>('/accounts', async (request, reply) =>
-    answering(reply, () => {
+    answering(reply, async () => {
       const space = writeSpace(state, request)
       const record = readAccountWrite(request.body)
       store.checkDuplicates(space, record)
       const account = store.add({ ...record, owner: space })
-      if (account.enabled) sessions.startLogin(account)
       announce(account)
-      return reply.code(201).send(store.view(account, false))
+      if (!account.enabled) return reply.code(201).send(store.view(account, false))
+      // An enabled account is kept only once its first login has succeeded.
+      const ended = await sessions.startLogin(account)
+      if (ended === 'success') return reply.code(201).send(store.view(account, false))
+      const message = sessions.loginMessage(account)
+      if (store.all().includes(account)) {
+        store.remove(account)
+        sessions.forget(account)
+        announce(account)
+      }
+      throw new AccountProblem(ended === 'cancelled' ? 409 : 400, message)
     }),
   )
 
