@@ -21,6 +21,9 @@ import { aiImageTemplateRoutes } from './routes/aiImageTemplates'
 import { publishConfigRoutes } from './routes/publishConfig'
 import { taskControlRoutes } from './routes/taskControls'
 import { boardControlRoutes } from './routes/boardControls'
+import { accountRoutes } from './routes/accounts'
+import { accountSessionRoutes } from './routes/accountsSessions'
+import { accountControlRoutes } from './routes/accountsControls'
 import { setSimSpeed } from './simSpeed'
 
 export interface RunningSim {
@@ -43,6 +46,8 @@ const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
   taskRoutes,
   dashboardRoutes,
   processingRoutes,
+  accountRoutes,
+  accountSessionRoutes,
   aiImageTemplateRoutes,
   publishConfigRoutes,
 ]
@@ -54,7 +59,8 @@ export async function buildSim(options: SimOptions = {}): Promise<{ app: Fastify
   if ((options.seed ?? 'demo') === 'demo') seedDemo(state)
   if (options.clientUpdate) setClientUpdateMode(state, options.clientUpdate)
 
-  const app = Fastify({ logger: false, bodyLimit: 64 * 1024 * 1024 })
+  // Path segments such as account aliases arrive percent-encoded: room for 64 CJK characters.
+  const app = Fastify({ logger: false, bodyLimit: 64 * 1024 * 1024, maxParamLength: 1024 })
   await app.register(cors, {
     origin: true,
     methods: ['GET', 'POST', 'PUT', 'PATCH', 'DELETE', 'OPTIONS'],
@@ -68,6 +74,7 @@ export async function buildSim(options: SimOptions = {}): Promise<{ app: Fastify
   if (options.testControls) await app.register(testControlRoutes, { state })
   if (options.testControls) await app.register(taskControlRoutes, { state })
   if (options.testControls) await app.register(boardControlRoutes, { state })
+  if (options.testControls) await app.register(accountControlRoutes, { state })
   app.addHook('onClose', async () => removeTemporaryDataDir(state))
   return { app, state }
 }
