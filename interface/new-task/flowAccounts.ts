@@ -1,24 +1,13 @@
-// Where the flow gets its seller accounts from.
-import { apiRequest } from '@/core/request'
+// Where the flow gets its seller accounts from: the `accounts` store, all platforms, no filters.
+import { useAccountsStore } from '@/accounts/store'
+import { accountKey, type AccountRecord } from '@/accounts/accountRecord'
 
-export interface FlowAccount {
-  platform: string
-  id: string
-  user_id?: string | null
-  label?: string | null
-  username?: string | null
-  [field: string]: unknown
-}
-
-export function accountKeyOf(account: Pick<FlowAccount, 'platform' | 'id'>): string {
-  return `${account.platform}:${account.id}`
-}
+export type FlowAccount = AccountRecord
 
 export function useAccountSource() {
+  const store = useAccountsStore()
   return {
-    async loadAll(): Promise<FlowAccount[]> {
-      return apiRequest<FlowAccount[]>('/accounts')
-    },
-    key: accountKeyOf,
+    loadAll: (): Promise<FlowAccount[]> => store.loadAccounts(),
+    key: (account: FlowAccount): string => accountKey(account),
   }
 }

@@ -26,13 +26,25 @@ export function publishItemConfigOf(state: SimState): Record<string, unknown> {
     colors: [],
     platform_configs: { pdd: { shipping_time: '5', sizes: ['M', 'L', 'XL'] } },
     platform_shipping_times: { dy: '48' },
-    account_configs: {},
+    // The discount shop sells one-size goods with a premium version; others use the platform level.
+    account_configs: { 'pdd:pdd-outlet': { shipping_time: '3', sizes: ['均码'], enable_premium_sku: true } },
   }))
 }
 
 /** Stored settings by `<owner user id>:<platform>:<account id>`; the operator's own space is `admin`. */
 export function publishSettingsOf(state: SimState): Map<string, SimPublishSettings> {
-  return state.resource('publish-settings', () => new Map<string, SimPublishSettings>())
+  return state.resource(
+    'publish-settings',
+    () =>
+      new Map<string, SimPublishSettings>([
+        // Stored for two demo accounts only: the rest are resolved from the configuration.
+        [
+          publishSettingsKey('admin', 'qn', 'qn-flagship'),
+          { item_defaults: { price: '99', shipping_time: '48', sizes: ['S', 'M', 'L', 'XL'], enable_premium_sku: true, premium_sku_suffix: '优质版' } },
+        ],
+        [publishSettingsKey('u-shop-a', 'qn', 'hd-qn-01'), { item_defaults: { price: '129', shipping_time: '7', sizes: ['M', 'L'] } }],
+      ]),
+  )
 }
 
 export function publishSettingsKey(owner: string, platform: string, accountId: string): string {

@@ -7,6 +7,8 @@ import { taskQueueOf, isDoneStatus, isRunningStatus, type SimTask } from '../tas
 import { cancelTask, taskRunnerOf } from '../taskRunner'
 import { pricesForAccount, readNewTaskBody, readTaskEditBody } from '../taskBodies'
 import { drawDemoMaterials } from '../seed/demoMaterials'
+import { accountStoreOf } from '../accountStore'
+import { unusableAccounts } from '../taskAccounts'
 
 interface TaskParams {
   id: string
@@ -40,6 +42,8 @@ export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, {
     if ('problems' in read) return reply.code(422).send({ detail: read.problems })
     const { plan } = read
     const { user } = callerOf(request)
+    const unknown = unusableAccounts(accountStoreOf(state), callerOf(request), plan.targets)
+    if (unknown.length > 0) return reply.code(422).send({ detail: unknown })
     const created = plan.targets.map((target, index) =>
       queue.add({
         ...plan.fields,
