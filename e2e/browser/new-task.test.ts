@@ -106,7 +106,7 @@ describe('new task flow', () => {
     // Content mode chooses one account: a second click elsewhere replaces the first.
     await account(page, '^折扣店').click()
     expect(await account(page, '^旗舰店').getAttribute('aria-checked')).toBe('false')
-    await page.getByLabel('商品ID').fill('123456 ')
+    await page.getByPlaceholder('商品ID，最多6个，可用空格或回车分隔').fill('123456 ')
     await axeClean(page)
     await page.getByRole('button', { name: '提交入队' }).click()
     await page.waitForURL('**/tasks')
@@ -152,6 +152,8 @@ describe('new task flow', () => {
       '请至少选择两个商品尺码，或开启均码。',
       '价格仅支持大于 0 的数字，最多保留两位小数。',
     ])
+    // After the dialog's fade-in: half-transparent text would be measured as low contrast.
+    await page.waitForTimeout(400)
     expect(await seriousAxeFindings(page, '[role="dialog"]')).toEqual([])
     await dialog.getByRole('button', { name: '知道了' }).click()
     expect(tasksInSim()).toEqual([])
@@ -165,10 +167,13 @@ describe('new task flow', () => {
     await page.getByLabel('商品标题', { exact: true }).fill('取消上传')
     await page.getByRole('button', { name: '均码' }).click()
 
+    // The upload is held back until the test lets it go, so it is surely running when cancelled.
     let held = 0
+    let release = () => {}
+    const released = new Promise<void>((resolve) => (release = resolve))
     await page.route('**/files/upload', async (route) => {
       held += 1
-      await new Promise((resolve) => setTimeout(resolve, 60000))
+      await released
       await route.continue().catch(() => undefined)
     })
     await page.getByRole('button', { name: '提交入队' }).click()
@@ -182,6 +187,7 @@ describe('new task flow', () => {
     expect(held).toBe(1)
     expect(tasksInSim()).toEqual([])
 
+    release()
     await page.unroute('**/files/upload')
     // The failed local upload returned the flow to step 1; go on again.
     await nextStep(page)
