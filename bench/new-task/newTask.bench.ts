@@ -26,14 +26,14 @@ const CHUNK_BYTES = 64 * 1024 * 1024
 
 async function makePictures(): Promise<{ dir: string; files: string[] }> {
   const dir = mkdtempSync(join(tmpdir(), 'kovra-bench-new-task-'))
-  // Noise barely compresses: 820 × 820 at quality 92 lands near 2 MB.
+  // Noise barely compresses: 1500 × 1500 at quality 90 lands near 2 MB.
   const bases = await Promise.all(
     [0, 1, 2].map(async (seed) => {
-      const raw = Buffer.alloc(820 * 820 * 3)
+      const raw = Buffer.alloc(1500 * 1500 * 3)
       let x = 12345 + seed
       for (let i = 0; i < raw.length; i += 1) raw[i] = (x = (x * 1103515245 + 12345) & 0x7fffffff) >> 16
       const path = join(dir, `base-${seed}.jpg`)
-      await sharp(raw, { raw: { width: 820, height: 820, channels: 3 } }).jpeg({ quality: 92 }).toFile(path)
+      await sharp(raw, { raw: { width: 1500, height: 1500, channels: 3 } }).jpeg({ quality: 90 }).toFile(path)
       return path
     }),
   )
