@@ -58,7 +58,10 @@ describe('the Debian package', () => {
   let entry: Record<string, string>
 
   beforeAll(() => {
-    if (!existsSync(deb)) throw new Error(`${deb} is missing: run make package first`)
+    const built = join(root, 'build/kovra')
+    if (!existsSync(deb) || (existsSync(built) && statSync(deb).mtimeMs < statSync(built).mtimeMs)) {
+      throw new Error(`${deb} is missing or older than build/kovra: run make package first`)
+    }
     tree = mkdtempSync(join(tmpdir(), 'kovra-package-'))
     output('dpkg-deb', ['-x', deb, tree])
     entry = desktopEntry(join(tree, 'usr/share/applications', `${APP_ID}.desktop`))
