@@ -116,10 +116,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "安装包校验失败，请重新下载。", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(UpdateTest, AnUnverifiedDownloadStaysOnDisk) {
+TEST_F(UpdateTest, AnUnverifiedDownloadLeavesNothingBehind) {
   UpdateRequest update = request("/dl/setup.EXE", sha256_hex("something else"));
   EXPECT_EQ(install(update), "安装包校验失败，请重新下载。");
-  EXPECT_EQ(read_file(folder / "setup.EXE"), kInstaller);
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(UpdateTest, FileSystemFailuresCarryTheSystemText) {

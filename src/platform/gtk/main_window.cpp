@@ -5,6 +5,7 @@
 #include "app/serving.h"
 #include "bridge/arguments.h"
 #include "bridge/bridge_script.h"
+#include "bridge/sender.h"
 
 namespace kovra::platform::gtk {
 namespace {
@@ -32,7 +33,7 @@ void set_icon(GtkWindow* window, const app::FileTable& files) {
 }  // namespace
 
 MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_context, bool automation,
-                       bridge::EventRegistry& events)
+                       bridge::EventRegistry& events, std::string_view page_key)
     : context_(context), events_(events) {
   const auto& decl = context.window;
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -48,9 +49,11 @@ MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_con
   set_icon(window_, context.files);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const auto script_text = std::string(bridge::bridge_script());
+  // Only the panel's own page gets the bridge: the main frame, at the panel's origin.
+  const auto script_text = bridge::keyed_bridge_script(bridge::bridge_script(), page_key);
+  const gchar* const panel_only[] = {bridge::kPanelAddressPattern, nullptr};
   WebKitUserScript* script = webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, panel_only, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 

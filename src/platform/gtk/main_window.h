@@ -9,8 +9,9 @@ namespace kovra::platform::gtk {
 
 class MainWindow {
  public:
+  // `page_key` goes into the bridge script, which only the panel's main frame receives.
   MainWindow(const app::AppContext& context, WebKitWebContext* web_context, bool automation,
-             bridge::EventRegistry& events);
+             bridge::EventRegistry& events, std::string_view page_key);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
