@@ -77,6 +77,7 @@ MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_con
                    this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_page_ended), this);
 
   // Mapped but transparent and click-through until the page asks to be shown: a hidden window
   // would get no animation frames, so the page could never draw the frame it waits for.
@@ -106,7 +107,7 @@ void MainWindow::show() {
 }
 
 void MainWindow::request_close() {
-  if (events_.has_listener("close-requested"))
+  if (page_alive_ && events_.has_listener("close-requested"))
     emit("close-requested", nullptr);
   else
     destroy();
@@ -165,7 +166,48 @@ gboolean MainWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer self) 
 
 void MainWindow::on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   // A new document starts without listeners.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(self)->events_.clear();
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    auto* me = static_cast<MainWindow*>(self);
+    me->events_.clear();
+    me->page_alive_ = true;
+  }
+}
+
+void MainWindow::on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* me = static_cast<MainWindow*>(self);
+  // Its listeners went with it: nobody is left to answer a close request.
+  me->page_alive_ = false;
+  me->events_.clear();
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  g_warning("the web process ended (%s)", reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory");
+  if (!me->reloaded_after_end_) {
+    me->reloaded_after_end_ = true;
+    webkit_web_view_reload(me->view_);
+    me->tell_user("KOVRA 的界面意外停止，已重新加载。", false);
+  } else {
+    me->tell_user("KOVRA 的界面再次意外停止，请重新启动 KOVRA。", true);
+  }
+}
+
+void MainWindow::tell_user(const char* text, bool then_close) {
+  if (!window_) return;
+  if (then_close) {
+    // The window stays closable by the system's own title bar, whatever the dead page drew.
+    gtk_window_set_decorated(window_, TRUE);
+    show();
+  }
+  GtkWidget* box = gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT,
+                                          then_close ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text);
+  gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(window_));
+  g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* box, gint, gpointer self) {
+                     auto* me = static_cast<MainWindow*>(self);
+                     const bool close = g_object_get_data(G_OBJECT(box), "kovra-then-close") != nullptr;
+                     gtk_widget_destroy(GTK_WIDGET(box));
+                     if (close) me->destroy();
+                   }),
+                   this);
+  if (then_close) g_object_set_data(G_OBJECT(box), "kovra-then-close", GINT_TO_POINTER(1));
+  gtk_widget_show(box);
 }
 
 void MainWindow::on_view_close(WebKitWebView*, gpointer self) {
