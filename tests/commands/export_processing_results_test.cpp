@@ -22,6 +22,12 @@ class ExportTest : public ::testing::Test {
   json request(const std::string& output_dir, json files) {
     return {{"request", {{"outputDir", output_dir}, {"files", std::move(files)}}}};
   }
+  // A braced list of files is always a list: compilers read `json{one}` differently.
+  json request(const std::string& output_dir, std::initializer_list<json> files) {
+    json list = json::array();
+    for (const json& file : files) list.push_back(file);
+    return request(output_dir, std::move(list));
+  }
   json file(const std::string& path, std::optional<std::string> name = std::nullopt) {
     json entry = {{"url", server.url(path)}};
     if (name) entry["fileName"] = *name;
@@ -152,7 +158,10 @@ TEST_F(ExportTest, FolderChecksComeFirst) {
       {request(temp.path().string() + "/\u202Eevil", {file("/a.png")}), "默认输出目录含有无效字符"},
       {request("relative/out", {file("/a.png")}), "默认输出目录必须是绝对路径"},
   };
-  for (const auto& [args, message] : cases) EXPECT_EQ(command_error([&] { export_processing_results(args); }), message);
+  for (const auto& [args, message] : cases) {
+    const json& call = args;  // a lambda may not capture a structured binding (C++20, clang 14)
+    EXPECT_EQ(command_error([&] { export_processing_results(call); }), message);
+  }
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -183,8 +192,10 @@ TEST_F(ExportTest, ArgumentsAreReadLenientlyOrNotAtAll) {
       {missing_url, "invalid argument `request.files[1]`: missing field `url`"},
       {number_dir, "invalid argument `request.outputDir`: expected a string, found a number"},
   };
-  for (const auto& [args, message] : unreadable)
-    EXPECT_EQ(command_error([&] { export_processing_results(args); }), message) << args.dump();
+  for (const auto& [args, message] : unreadable) {
+    const json& call = args;
+    EXPECT_EQ(command_error([&] { export_processing_results(call); }), message) << call.dump();
+  }
   EXPECT_FALSE(fs::exists(temp / "other"));
   EXPECT_EQ(server.requests().size(), 1u);
 }
