@@ -36,6 +36,7 @@ describe('fault controls', () => {
     [{ kind: 'garbage' }, '200 <html><body>502 upstream garbage</body></html>'],
     [{ kind: 'drop' }, 'dropped'],
     [{ kind: 'hang' }, 'held'],
+    [{ kind: 'answer', body: { tasks: 'none' } }, '200 {"tasks":"none"}'],
   ])('injects %j once, then answers normally', async (fault, seen) => {
     expect((await plan({ ...fault, path: '/worker/status' })).status).toBe(204)
     expect(await outcome('/worker/status', 800)).toBe(seen)
@@ -75,7 +76,7 @@ describe('fault controls', () => {
   })
 
   it.each([
-    [{ kind: 'explode' }, 'kind must be one of status, hang, drop, garbage'],
+    [{ kind: 'explode' }, 'kind must be one of status, hang, drop, garbage, answer'],
     [{ kind: 'hang', times: 0 }, 'times must be a positive integer or "always"'],
     [{ kind: 'status', status: 200 }, 'status must be 400-599'],
     [[{ kind: 'drop' }, { kind: 'drop', except: '/x' }], 'except must list paths'],

@@ -1,11 +1,12 @@
 // Injected faults for resilience tests, only with --test-controls: requests answered with an
-// error status, held without an answer, cut off, or answered with text that is not JSON.
+// error status, held without an answer, cut off, answered with text that is not JSON, or
+// answered 200 with a JSON body of the wrong shape.
 // The realtime upgrade passes through here too, so the channel sees the same faults.
 import type { FastifyPluginAsync, FastifyReply, FastifyRequest } from 'fastify'
 import type { Socket } from 'node:net'
 import type { SimState } from '../state'
 
-export const FAULT_KINDS = ['status', 'hang', 'drop', 'garbage'] as const
+export const FAULT_KINDS = ['status', 'hang', 'drop', 'garbage', 'answer'] as const
 export type FaultKind = (typeof FAULT_KINDS)[number]
 
 export interface PlannedFault {
@@ -18,6 +19,8 @@ export interface PlannedFault {
   times?: number | 'always'
   /** Status of a `status` fault (default 500). */
   status?: number
+  /** JSON body of an `answer` fault (default an empty object). */
+  body?: unknown
 }
 
 interface FaultBook {
@@ -31,7 +34,7 @@ function faultBook(state: SimState): FaultBook {
   return state.resource('faults', () => ({
     planned: [],
     held: new Set<Socket>(),
-    injected: { status: 0, hang: 0, drop: 0, garbage: 0 },
+    injected: { status: 0, hang: 0, drop: 0, garbage: 0, answer: 0 },
   }))
 }
 
@@ -82,6 +85,8 @@ export function faultHook(state: SimState) {
         return reply.code(fault.status ?? 500).send({ detail: 'Simulated fault' })
       case 'garbage':
         return reply.code(200).type('text/html; charset=utf-8').send('<html><body>502 upstream garbage</body></html>')
+      case 'answer':
+        return reply.code(200).type('application/json').send(JSON.stringify(fault.body ?? {}))
       case 'drop':
         reply.hijack()
         socket.destroy()
