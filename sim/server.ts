@@ -18,7 +18,11 @@ import { taskRoutes } from './routes/tasks'
 import { dashboardRoutes } from './routes/dashboard'
 import { processingRoutes } from './routes/processing'
 import { taskControlRoutes } from './routes/taskControls'
-import { boardControlRoutes } from './routes/boardControls'
+import { developmentRoutes } from './routes/development'
+import { systemStorageRoutes } from './routes/systemStorage'
+import { resetControlRoutes } from './routes/resetControls'
+import { runtimeConfigRoutes } from './routes/runtimeConfig'
+import { relayRoutes } from './routes/relay'
 import { setSimSpeed } from './simSpeed'
 
 export interface RunningSim {
@@ -41,6 +45,10 @@ const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
   taskRoutes,
   dashboardRoutes,
   processingRoutes,
+  developmentRoutes,
+  systemStorageRoutes,
+  runtimeConfigRoutes,
+  relayRoutes,
 ]
 
 export async function buildSim(options: SimOptions = {}): Promise<{ app: FastifyInstance; state: SimState }> {
@@ -63,7 +71,7 @@ export async function buildSim(options: SimOptions = {}): Promise<{ app: Fastify
   for (const plugin of resourcePlugins) await app.register(plugin, { state })
   if (options.testControls) await app.register(testControlRoutes, { state })
   if (options.testControls) await app.register(taskControlRoutes, { state })
-  if (options.testControls) await app.register(boardControlRoutes, { state })
+  if (options.testControls) await app.register(resetControlRoutes, { state })
   app.addHook('onClose', async () => removeTemporaryDataDir(state))
   return { app, state }
 }
