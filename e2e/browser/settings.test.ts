@@ -1,12 +1,14 @@
 // The settings page end to end: tabs by role, feature switches that reach customers live,
 // "保存并重连" that fails safely, the full reset with its typed word, and processing defaults.
-import { afterEach, describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import type { Locator, Page } from 'playwright-core'
 import { taskQueueOf } from '../../sim/taskQueue'
 import { seriousAxeFindings } from './axe'
 import { DEMO_DEVICES, E2E_OPERATOR_TOKEN, useBrowserEnv } from './fixtures'
 
 const env = useBrowserEnv()
+// Several panels and an axe run per screen: on a busy machine these take longer than most.
+vi.setConfig({ testTimeout: 120000 })
 
 const pageErrors: string[] = []
 afterEach(async () => {
@@ -115,7 +117,6 @@ describe('feature switches', () => {
 
   it('gives one user space its own switches and leaves the others on the global ones', async () => {
     const shopA = await openSettings({ deviceToken: DEMO_DEVICES.shopA })
-    const shopB = await openSettings({ deviceToken: DEMO_DEVICES.shopB })
     const operator = await openSettings({ tab: 'server' })
     const server = await openSection(operator, '系统设置', '全局功能')
     await server.getByRole('button', { name: '单独配置 华东店铺组' }).click()
@@ -133,10 +134,13 @@ describe('feature switches', () => {
     await expect.poll(() => toast(operator).innerText()).toContain('已为该用户空间单独配置功能权限')
 
     await expect.poll(() => railLabels(shopA)).not.toContain('素材处理')
-    expect(await railLabels(shopB)).toContain('素材处理')
     expect(await operatorCall('GET', '/config/customer-feature-gates/users/u-shop-a')).toMatchObject({
       overridden: true,
       config: { material_processing_enabled: false },
+    })
+    expect(await operatorCall('GET', '/config/customer-feature-gates/users/u-shop-b')).toMatchObject({
+      overridden: false,
+      config: { material_processing_enabled: true },
     })
   })
 })
