@@ -1,6 +1,7 @@
 import { createRouter, createWebHistory, type RouteLocationNormalizedLoaded, type RouteRecordRaw } from 'vue-router'
 import OverviewPage from '@/workbench/OverviewPage.vue'
 import TaskListPage from '@/tasks/TaskListPage.vue'
+import AccountsPage from '@/accounts/AccountsPage.vue'
 import SettingsPage from '@/settings/SettingsPage.vue'
 import PlaceholderPage from './PlaceholderPage.vue'
 
@@ -8,7 +9,6 @@ import PlaceholderPage from './PlaceholderPage.vue'
 
 const NewTaskPage = PlaceholderPage
 const ProcessorPage = PlaceholderPage
-const AccountsPage = PlaceholderPage
 
 export const routes: RouteRecordRaw[] = [
   { path: '/', name: 'overview', component: OverviewPage },
