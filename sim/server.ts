@@ -18,7 +18,11 @@ import { taskRoutes } from './routes/tasks'
 import { dashboardRoutes } from './routes/dashboard'
 import { processingRoutes } from './routes/processing'
 import { taskControlRoutes } from './routes/taskControls'
-import { boardControlRoutes } from './routes/boardControls'
+import { developmentRoutes } from './routes/development'
+import { systemStorageRoutes } from './routes/systemStorage'
+import { resetControlRoutes } from './routes/resetControls'
+import { runtimeConfigRoutes } from './routes/runtimeConfig'
+import { relayRoutes } from './routes/relay'
 import { accountRoutes } from './routes/accounts'
 import { accountSessionRoutes } from './routes/accountsSessions'
 import { accountControlRoutes } from './routes/accountsControls'
@@ -45,6 +49,10 @@ const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
   taskRoutes,
   dashboardRoutes,
   processingRoutes,
+  developmentRoutes,
+  systemStorageRoutes,
+  runtimeConfigRoutes,
+  relayRoutes,
   accountRoutes,
   accountSessionRoutes,
 ]
@@ -71,7 +79,7 @@ export async function buildSim(options: SimOptions = {}): Promise<{ app: Fastify
   for (const plugin of resourcePlugins) await app.register(plugin, { state })
   if (options.testControls) await app.register(testControlRoutes, { state })
   if (options.testControls) await app.register(taskControlRoutes, { state })
-  if (options.testControls) await app.register(boardControlRoutes, { state })
+  if (options.testControls) await app.register(resetControlRoutes, { state })
   if (options.testControls) await app.register(accountControlRoutes, { state })
   if (options.testControls) await app.register(faultControlRoutes, { state })
   app.addHook('onClose', async () => removeTemporaryDataDir(state))

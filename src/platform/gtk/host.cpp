@@ -64,7 +64,7 @@ int run_host(const app::AppContext& context, const HostOptions& options) {
       [&downloads](std::function<void()> task) { return downloads.submit(std::move(task)); }, gtk::post_to_main);
   // Under automation WebKit keeps its own alert and confirm, which WebDriver can read and answer.
   if (!options.automation) gtk::connect_script_dialogs(window.view(), window.window());
-  gtk::add_dialog_operations(dispatcher, window.window());
+  gtk::add_dialog_operations(dispatcher, window.window(), options.automation);
   gtk::connect_link_opener(window.view(), window.window());
   gtk::add_opener_operations(dispatcher, window.window());
   window.add_operations(dispatcher);

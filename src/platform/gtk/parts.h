@@ -30,9 +30,10 @@ void connect_message_handler(WebKitWebView* view, const bridge::Dispatcher& disp
 
 class MainWindow;
 
-// The page's alert and confirm as native message boxes; dialog:* operations.
+// The page's alert and confirm as native message boxes; dialog:* operations. Under automation
+// dialog:open may be answered by the environment (see dialogs.cpp).
 void connect_script_dialogs(WebKitWebView* view, GtkWindow* parent);
-void add_dialog_operations(bridge::Dispatcher& dispatcher, GtkWindow* parent);
+void add_dialog_operations(bridge::Dispatcher& dispatcher, GtkWindow* parent, bool automation);
 
 // Links to a new window or clicked with Ctrl/Shift open in the system's handler; opener:* operations.
 void connect_link_opener(WebKitWebView* view, GtkWindow* parent);
