@@ -23,6 +23,9 @@ import { systemStorageRoutes } from './routes/systemStorage'
 import { resetControlRoutes } from './routes/resetControls'
 import { runtimeConfigRoutes } from './routes/runtimeConfig'
 import { relayRoutes } from './routes/relay'
+import { accountRoutes } from './routes/accounts'
+import { accountSessionRoutes } from './routes/accountsSessions'
+import { accountControlRoutes } from './routes/accountsControls'
 import { setSimSpeed } from './simSpeed'
 
 export interface RunningSim {
@@ -49,6 +52,8 @@ const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
   systemStorageRoutes,
   runtimeConfigRoutes,
   relayRoutes,
+  accountRoutes,
+  accountSessionRoutes,
 ]
 
 export async function buildSim(options: SimOptions = {}): Promise<{ app: FastifyInstance; state: SimState }> {
@@ -58,7 +63,8 @@ export async function buildSim(options: SimOptions = {}): Promise<{ app: Fastify
   if ((options.seed ?? 'demo') === 'demo') seedDemo(state)
   if (options.clientUpdate) setClientUpdateMode(state, options.clientUpdate)
 
-  const app = Fastify({ logger: false, bodyLimit: 64 * 1024 * 1024 })
+  // Path segments such as account aliases arrive percent-encoded: room for 64 CJK characters.
+  const app = Fastify({ logger: false, bodyLimit: 64 * 1024 * 1024, routerOptions: { maxParamLength: 1024 } })
   await app.register(cors, {
     origin: true,
     methods: ['GET', 'POST', 'PUT', 'PATCH', 'DELETE', 'OPTIONS'],
@@ -72,6 +78,7 @@ export async function buildSim(options: SimOptions = {}): Promise<{ app: Fastify
   if (options.testControls) await app.register(testControlRoutes, { state })
   if (options.testControls) await app.register(taskControlRoutes, { state })
   if (options.testControls) await app.register(resetControlRoutes, { state })
+  if (options.testControls) await app.register(accountControlRoutes, { state })
   app.addHook('onClose', async () => removeTemporaryDataDir(state))
   return { app, state }
 }

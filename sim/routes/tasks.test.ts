@@ -1,9 +1,8 @@
 // The task queue of the sim over real HTTP and its realtime channel: bodies, visibility,
 // the worker's runs, code entry, deletion, reset and today's figures.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { WebSocket } from 'ws'
 import { startSim, type RunningSim } from '../server'
-import { simCall } from '../testing'
+import { listenRealtime, simCall } from '../testing'
 import { taskTimestamp } from '../taskQueue'
 
 let sim: RunningSim
@@ -56,17 +55,7 @@ async function waitFor<T>(read: () => Promise<T>, done: (value: T) => boolean, t
 
 const taskOf = async (id: number, who: Who = OPERATOR()) => (await call(who, 'GET', '/tasks')).body.find((task: Task) => task.id === id) as Task
 
-/** A realtime channel of one caller, recording every event. */
-async function listen(protocol: string): Promise<{ events: Array<{ type: string; payload?: any }>; close(): void }> {
-  const socket = new WebSocket(`${sim.url.replace('http', 'ws')}/ws/events`, ['kovra', protocol])
-  const events: Array<{ type: string; payload?: any }> = []
-  socket.on('message', (data) => events.push(JSON.parse(String(data))))
-  await new Promise((resolve, reject) => {
-    socket.once('open', resolve)
-    socket.once('error', reject)
-  })
-  return { events, close: () => socket.close() }
-}
+const listen = (protocol: string) => listenRealtime(sim, protocol)
 
 /** Cancels everything that could run, so only the test's own tasks do. */
 async function clearQueue(): Promise<void> {

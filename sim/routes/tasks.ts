@@ -3,8 +3,8 @@
 import type { FastifyPluginAsync, FastifyReply, FastifyRequest } from 'fastify'
 import { callerOf, requireAdmin } from '../auth'
 import type { SimState } from '../state'
-import { taskQueueOf, isDoneStatus, isRunningStatus, taskTimestamp, type SimTask } from '../taskQueue'
-import { taskRunnerOf } from '../taskRunner'
+import { taskQueueOf, isDoneStatus, isRunningStatus, type SimTask } from '../taskQueue'
+import { cancelTask, taskRunnerOf } from '../taskRunner'
 import { pricesForAccount, readNewTaskBody, readTaskEditBody } from '../taskBodies'
 import { drawDemoMaterials } from '../seed/demoMaterials'
 import { CACHE_BYTES_PER_TASK, finishedTaskCount, plannedResetFailures } from '../taskStorage'
@@ -95,15 +95,7 @@ export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, {
     if (!(isRunningStatus(task.status) || task.status === 'pending' || task.status === 'waiting')) {
       return reply.code(409).send({ detail: '任务已结束，无需取消' })
     }
-    runner.abort(task.id)
-    queue.log(task.id, 'warning', 'cancel', task.status === 'debugging' ? '浏览器已强制关闭' : '任务已被用户取消')
-    return queue.update(task.id, {
-      status: 'cancelled',
-      status_phase: undefined,
-      captcha_required: undefined,
-      captcha_error: undefined,
-      completed_at: taskTimestamp(),
-    })
+    return cancelTask(state, task)
   })
 
   app.post<{ Params: TaskParams }>('/tasks/:id/captcha', async (request, reply) => {
