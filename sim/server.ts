@@ -17,6 +17,8 @@ import { plannedFailureHook, testControlRoutes } from './routes/testControls'
 import { taskRoutes } from './routes/tasks'
 import { dashboardRoutes } from './routes/dashboard'
 import { processingRoutes } from './routes/processing'
+import { aiImageTemplateRoutes } from './routes/aiImageTemplates'
+import { publishConfigRoutes } from './routes/publishConfig'
 import { taskControlRoutes } from './routes/taskControls'
 import { developmentRoutes } from './routes/development'
 import { systemStorageRoutes } from './routes/systemStorage'
@@ -54,6 +56,8 @@ const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
   relayRoutes,
   accountRoutes,
   accountSessionRoutes,
+  aiImageTemplateRoutes,
+  publishConfigRoutes,
 ]
 
 export async function buildSim(options: SimOptions = {}): Promise<{ app: FastifyInstance; state: SimState }> {

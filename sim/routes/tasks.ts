@@ -8,6 +8,8 @@ import { cancelTask, taskRunnerOf } from '../taskRunner'
 import { pricesForAccount, readNewTaskBody, readTaskEditBody } from '../taskBodies'
 import { drawDemoMaterials } from '../seed/demoMaterials'
 import { CACHE_BYTES_PER_TASK, finishedTaskCount, plannedResetFailures } from '../taskStorage'
+import { accountStoreOf } from '../accountStore'
+import { unusableAccounts } from '../taskAccounts'
 
 interface TaskParams {
   id: string
@@ -38,6 +40,8 @@ export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, {
     if ('problems' in read) return reply.code(422).send({ detail: read.problems })
     const { plan } = read
     const { user } = callerOf(request)
+    const unknown = unusableAccounts(accountStoreOf(state), callerOf(request), plan.targets)
+    if (unknown.length > 0) return reply.code(422).send({ detail: unknown })
     const created = plan.targets.map((target, index) =>
       queue.add({
         ...plan.fields,
