@@ -30,6 +30,7 @@ import { relayRoutes } from './routes/relay'
 import { accountRoutes } from './routes/accounts'
 import { accountSessionRoutes } from './routes/accountsSessions'
 import { accountControlRoutes } from './routes/accountsControls'
+import { faultControlRoutes, faultHook } from './routes/faultControls'
 import { setSimSpeed } from './simSpeed'
 
 export interface RunningSim {
@@ -81,12 +82,14 @@ export async function buildSim(options: SimOptions = {}): Promise<{ app: Fastify
   })
   app.decorateRequest('caller', null)
   if (options.testControls) app.addHook('onRequest', plannedFailureHook(state))
+  if (options.testControls) app.addHook('onRequest', faultHook(state))
   app.addHook('onRequest', authHook(state))
   for (const plugin of resourcePlugins) await app.register(plugin, { state })
   if (options.testControls) await app.register(testControlRoutes, { state })
   if (options.testControls) await app.register(taskControlRoutes, { state })
   if (options.testControls) await app.register(resetControlRoutes, { state })
   if (options.testControls) await app.register(accountControlRoutes, { state })
+  if (options.testControls) await app.register(faultControlRoutes, { state })
   app.addHook('onClose', async () => removeTemporaryDataDir(state))
   return { app, state }
 }

@@ -1,8 +1,8 @@
 import { createRouter, createWebHistory, type RouteLocationNormalizedLoaded, type RouteRecordRaw } from 'vue-router'
 import OverviewPage from '@/workbench/OverviewPage.vue'
 import TaskListPage from '@/tasks/TaskListPage.vue'
-import SettingsPage from '@/settings/SettingsPage.vue'
 import AccountsPage from '@/accounts/AccountsPage.vue'
+import SettingsPage from '@/settings/SettingsPage.vue'
 import NewTaskPage from '@/new-task/NewTaskPage.vue'
 import PlaceholderPage from './PlaceholderPage.vue'
 
