@@ -19,6 +19,8 @@ import { dashboardRoutes } from './routes/dashboard'
 import { processingRoutes } from './routes/processing'
 import { aiImageTemplateRoutes } from './routes/aiImageTemplates'
 import { publishConfigRoutes } from './routes/publishConfig'
+import { aiImageSettingsRoutes } from './routes/aiImageSettings'
+import { modelConfigRoutes } from './routes/modelConfig'
 import { taskControlRoutes } from './routes/taskControls'
 import { developmentRoutes } from './routes/development'
 import { systemStorageRoutes } from './routes/systemStorage'
@@ -58,6 +60,8 @@ const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
   accountRoutes,
   accountSessionRoutes,
   aiImageTemplateRoutes,
+  aiImageSettingsRoutes,
+  modelConfigRoutes,
   publishConfigRoutes,
 ]
 
