@@ -2,12 +2,12 @@ import { createRouter, createWebHistory, type RouteLocationNormalizedLoaded, typ
 import OverviewPage from '@/workbench/OverviewPage.vue'
 import TaskListPage from '@/tasks/TaskListPage.vue'
 import NewTaskPage from '@/new-task/NewTaskPage.vue'
+import AccountsPage from '@/accounts/AccountsPage.vue'
 import PlaceholderPage from './PlaceholderPage.vue'
 
 // Pages still to come show a plain placeholder; their routes, guard and rail items are final.
 
 const ProcessorPage = PlaceholderPage
-const AccountsPage = PlaceholderPage
 const SettingsPage = PlaceholderPage
 
 export const routes: RouteRecordRaw[] = [
