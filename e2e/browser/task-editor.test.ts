@@ -57,8 +57,17 @@ function row(page: Page, id: number): Locator {
   return page.locator(`[data-row-id="${id}"]`)
 }
 
-async function openEditor(page: Page, id: number): Promise<Locator> {
-  await row(page, id).dblclick()
+/** Every entry point of the board opens the editor: a double click, the row menu, Enter. */
+async function openEditor(page: Page, id: number, via: 'double-click' | 'menu' | 'enter' = 'double-click'): Promise<Locator> {
+  if (via === 'double-click') {
+    await row(page, id).dblclick()
+  } else if (via === 'menu') {
+    await row(page, id).click({ button: 'right' })
+    await page.getByRole('menu', { name: '任务操作' }).getByRole('menuitem', { name: '编辑任务' }).click()
+  } else {
+    await row(page, id).focus()
+    await page.keyboard.press('Enter')
+  }
   const dialog = page.getByRole('dialog', { name: '编辑任务属性' })
   await dialog.waitFor()
   return dialog
@@ -149,7 +158,7 @@ describe('task editor', () => {
   it('offers to share an unshared account with the task\'s user space, and saves after confirming', async () => {
     const id = await makeTask({ title: '店铺任务', user_id: SPACE.id, user_display_name: SPACE.name, platform: 'qn', account: 'space-qn', input_paths: ['uploads/x/a.png'] })
     const page = await openBoard()
-    const dialog = await openEditor(page, id)
+    const dialog = await openEditor(page, id, 'menu')
 
     // The accounts of the task's platform, from every space the operator sees.
     await dialog.getByLabel('账号').click()
@@ -174,10 +183,25 @@ describe('task editor', () => {
     await expect.poll(() => row(page, id).textContent()).toContain('qn-flagship')
   })
 
+  it('edits a content task made from links: links, content type and item ids', async () => {
+    const id = await makeTask({ type: 'publish-content', title: '种草笔记', url: 'https://v.example.com/a1', content_type: '种草', item_ids: ['1001'] })
+    const page = await openBoard()
+    const dialog = await openEditor(page, id)
+    expect(await dialog.getByText(`任务 ${id} · 发布内容 · 种草`).count()).toBe(1)
+    await dialog.getByLabel('素材信息').fill('https://v.example.com/a1\nhttps://v.example.com/b2')
+    await dialog.getByLabel('内容类型').click()
+    await dialog.getByRole('option', { name: '搜推' }).click()
+    await dialog.getByRole('textbox', { name: '商品 ID' }).fill('2002 ')
+    await axeClean(page)
+    await dialog.getByRole('button', { name: '保存', exact: true }).click()
+    await dialog.waitFor({ state: 'detached' })
+    expect(stored(id)).toMatchObject({ url: 'https://v.example.com/a1\nhttps://v.example.com/b2', content_type: '搜推', item_ids: ['1001', '2002'] })
+  })
+
   it('turns read-only when the task starts running while it is open', async () => {
     const id = await makeTask({ title: '即将运行', colors: ['红'], price: '10', input_paths: ['uploads/x/a.png'] })
     const page = await openBoard()
-    const dialog = await openEditor(page, id)
+    const dialog = await openEditor(page, id, 'enter')
     const save = dialog.getByRole('button', { name: '保存', exact: true })
     expect(await save.isDisabled()).toBe(false)
 
