@@ -7,22 +7,8 @@ import { fileKind } from '../board/taskCounts'
 import { listOf, textOf } from '../board/fieldReaders'
 import type { TaskEditRecord, TaskRecord } from '../taskRecord'
 
-export interface TaskEditForm {
-  title: string
-  platform: string
-  account: string
-  url: string
-  price: string[]
-  shipping_time: string
-  colors: string[]
-  merchant_code: string[]
-  size: string[]
-  content_type: string
-  item_ids: string[]
-  headed: boolean
-  input_paths: string[]
-  sku_images: string[]
-}
+/** The editor's fields: the edit record without what is derived when saving. */
+export type TaskEditForm = Omit<TaskEditRecord, 'content_image_groups' | 'smart_sort'>
 
 /** Blanks and commas, ASCII or full-width, separate the entries of a list kept as one text. */
 export function splitListText(value: unknown): string[] {
