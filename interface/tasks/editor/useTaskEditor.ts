@@ -139,6 +139,8 @@ export function useTaskEditor() {
       task.value = await tasks.updateTask(edited.id, record)
       close()
     } catch (caught) {
+      // Closed meanwhile: the answer belongs to nothing on screen.
+      if (task.value?.id !== edited.id) return
       const detail = backend.isAdmin ? accountAuthorizationOf(caught) : null
       if (detail) {
         authorizationError.value = ''
