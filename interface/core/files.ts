@@ -24,9 +24,15 @@ export interface PreviewSignatureAnswer {
   urls: PreviewSignature[]
 }
 
+/**
+ * The server answers an upload only once every file is in, and fetch shows no progress before
+ * that, so the silence bound of an upload has to cover sending all of it.
+ */
+export const UPLOAD_TIMEOUT_MS = 600000
+
 /** Uploads the `files` parts of a form; the HTTP layer picks the multipart boundary. */
 export function uploadFiles(form: FormData): Promise<UploadAnswer> {
-  return apiRequest<UploadAnswer>('/files/upload', { method: 'POST', body: form })
+  return apiRequest<UploadAnswer>('/files/upload', { method: 'POST', body: form, timeoutMs: UPLOAD_TIMEOUT_MS })
 }
 
 export interface UploadWatch {

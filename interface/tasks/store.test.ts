@@ -12,7 +12,7 @@ import { eventually } from '@/testing/eventually'
 import { installNodeWebSocket } from '@/testing/webSocket'
 import { RecordingAudioContext, installRecordingAudio } from '@/ui/recordingAudioContext'
 import { taskTimestamp } from '../../sim/taskQueue'
-import { useTasksStore } from './store'
+import { TASK_LIST_NOT_ARRAY, useTasksStore } from './store'
 import type { NewTaskRequest, TaskRecord } from './taskRecord'
 
 let sim: RunningSim
@@ -127,6 +127,30 @@ describe('full load', () => {
     expect(tasks.dashboard).toBe(dashboard)
     expect(tasks.error).toBe('统计服务暂不可用')
     expect(tasks.loading).toBe(false)
+  })
+
+  it.each([
+    ['an object instead of a list', { tasks: [] }],
+    ['null', null],
+  ])('keeps the list and says so when the answer is %s', async (_name, body) => {
+    const tasks = useTasksStore()
+    await tasks.refresh()
+    const before = tasks.tasks
+    await simControl(sim, 'faults', { kind: 'answer', path: '/tasks', body })
+    await expect(tasks.refresh()).rejects.toThrow(TASK_LIST_NOT_ARRAY)
+    expect([tasks.tasks, tasks.error, tasks.loading]).toEqual([before, TASK_LIST_NOT_ARRAY, false])
+  })
+
+  it('drops list entries and events that are not task records', async () => {
+    const tasks = useTasksStore()
+    const kept = await simTask({ title: '正常任务' })
+    await simControl(sim, 'faults', { kind: 'answer', path: '/tasks', body: [kept, null, 7, { title: '没有编号' }, { id: '12' }, { id: -1 }, [kept]] })
+    await tasks.refresh()
+    expect(tasks.tasks.map((task) => task.id)).toEqual([kept.id])
+    for (const bad of [null, 'x', { id: 0 }, { id: 1.5 }, { title: '没有编号' }]) {
+      expect(tasks.applyRealtimeTask(bad as unknown as TaskRecord)).toBe(false)
+    }
+    expect(tasks.tasks.map((task) => task.id)).toEqual([kept.id])
   })
 
   it('a silent load leaves loading alone', async () => {

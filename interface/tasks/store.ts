@@ -4,10 +4,11 @@
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef } from 'vue'
 import { useBackendStore } from '@/core/backend'
-import { apiRequest, errorMessageOf, jsonPut } from '@/core/request'
+import { apiRequest, errorMessageOf, jsonPut, type RequestOptions } from '@/core/request'
 import { playFailureTone, playSuccessChime } from '@/ui/sounds'
 import {
   isCompletedStatus,
+  isTaskRecord,
   taskVersion,
   type DashboardRecord,
   type NewTaskRequest,
@@ -19,6 +20,23 @@ import {
 import { mergeTaskList } from './mergeTaskList'
 
 const JSON_HEADERS = { 'Content-Type': 'application/json' }
+/** Background reads give up after this much silence, so a stalled one never holds the next. */
+export const READ_TIMEOUT_MS = 10000
+/** A queue reset deletes files on the server and answers only when done. */
+export const RESET_TIMEOUT_MS = 300000
+export const TASK_LIST_NOT_ARRAY = '任务列表格式错误：服务端没有返回任务数组'
+
+/** Settles like `promise`, or fails with the abort reason as soon as `signal` aborts. */
+function untilAborted<T>(promise: Promise<T>, signal: AbortSignal | null | undefined): Promise<T> {
+  if (!signal) return promise
+  return Promise.race([
+    promise,
+    new Promise<never>((_resolve, reject) => {
+      if (signal.aborted) reject(signal.reason)
+      signal.addEventListener('abort', () => reject(signal.reason), { once: true })
+    }),
+  ])
+}
 
 export interface TaskSummary {
   queued: number
@@ -66,7 +84,7 @@ export const useTasksStore = defineStore('tasks', () => {
         do {
           dashboardWanted = false
           try {
-            const answer = await apiRequest<DashboardRecord>('/dashboard')
+            const answer = await apiRequest<DashboardRecord>('/dashboard', { timeoutMs: READ_TIMEOUT_MS })
             dashboard.value = answer ?? null
             obtained = answer ?? null
             failure = null
@@ -84,16 +102,21 @@ export const useTasksStore = defineStore('tasks', () => {
     return dashboardReload
   }
 
-  async function refresh(options: { silent?: boolean } = {}): Promise<void> {
+  /** Full load; `signal` ends the wait early (the shared dashboard reload goes on for its other callers). */
+  async function refresh(options: { silent?: boolean } & Pick<RequestOptions, 'signal'> = {}): Promise<void> {
     const silent = options.silent ?? false
     if (!silent) loading.value = true
     error.value = null
     try {
       // Both are waited for, so `loading` covers the whole load even when one fails early.
-      const [dashboardLoad, listLoad] = await Promise.allSettled([refreshDashboard(), apiRequest<TaskRecord[]>('/tasks')])
+      const [dashboardLoad, listLoad] = await Promise.allSettled([
+        untilAborted(refreshDashboard(), options.signal),
+        apiRequest<unknown>('/tasks', { timeoutMs: READ_TIMEOUT_MS, signal: options.signal }),
+      ])
       if (dashboardLoad.status === 'rejected') throw dashboardLoad.reason
       if (listLoad.status === 'rejected') throw listLoad.reason
-      tasks.value = mergeTaskList(tasks.value, listLoad.value)
+      if (!Array.isArray(listLoad.value)) throw new Error(TASK_LIST_NOT_ARRAY)
+      tasks.value = mergeTaskList(tasks.value, listLoad.value.filter(isTaskRecord))
     } catch (caught) {
       error.value = errorMessageOf(caught, '加载数据失败')
       throw caught
@@ -119,6 +142,7 @@ export const useTasksStore = defineStore('tasks', () => {
 
   /** Merges one task; answers whether it has just become completed. */
   function applyRealtimeTask(task: TaskRecord): boolean {
+    if (!isTaskRecord(task)) return false
     const index = positionOf(task.id)
     if (index < 0) {
       tasks.value = [task, ...tasks.value]
@@ -203,7 +227,7 @@ export const useTasksStore = defineStore('tasks', () => {
 
   /** The list is left alone: the server announces `tasks.cleared` and the shell reloads. */
   function resetTaskQueue(): Promise<TaskResetAnswer> {
-    return apiRequest<TaskResetAnswer>('/tasks/reset', { method: 'POST' })
+    return apiRequest<TaskResetAnswer>('/tasks/reset', { method: 'POST', timeoutMs: RESET_TIMEOUT_MS })
   }
 
   return {

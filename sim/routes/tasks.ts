@@ -7,15 +7,13 @@ import { taskQueueOf, isDoneStatus, isRunningStatus, type SimTask } from '../tas
 import { cancelTask, taskRunnerOf } from '../taskRunner'
 import { pricesForAccount, readNewTaskBody, readTaskEditBody } from '../taskBodies'
 import { drawDemoMaterials } from '../seed/demoMaterials'
+import { CACHE_BYTES_PER_TASK, finishedTaskCount, plannedResetFailures } from '../taskStorage'
 import { accountStoreOf } from '../accountStore'
 import { editedAccountRefusal, unusableAccounts } from '../taskAccounts'
 
 interface TaskParams {
   id: string
 }
-
-/** Roughly what the worker's caches hold per finished task; reported as freed by a reset. */
-const CACHE_BYTES_PER_TASK = 3_276_800
 
 export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, { state }) => {
   const queue = taskQueueOf(state)
@@ -147,8 +145,11 @@ export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, {
     if (!requireAdmin(request, reply)) return reply
     const running = runner.currentTaskId
     if (running !== null) runner.abort(running)
-    const finished = queue.all().filter((task) => !isRunningStatus(task.status) && task.status !== 'pending').length
+    const finished = finishedTaskCount(state)
     const deleted = queue.clear()
-    return { complete: true, deleted_tasks: deleted, freed_bytes: finished * CACHE_BYTES_PER_TASK, cleanup_failures: [] }
+    // A test may have planned cache files that cannot be removed: the task data is reset anyway.
+    const failures = plannedResetFailures(state).shift()
+    const freed = failures ? Math.floor(finished / 2) : finished
+    return { complete: !failures, deleted_tasks: deleted, freed_bytes: freed * CACHE_BYTES_PER_TASK, cleanup_failures: failures ?? [] }
   })
 }
