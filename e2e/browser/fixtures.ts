@@ -72,7 +72,7 @@ export interface BrowserEnv {
   readonly browser: Browser
   openPanel(options?: OpenPanelOptions): Promise<Page>
   simEvent(type: string, payload?: unknown, scope?: { userId?: string }): void
-  simControl(method: 'POST' | 'PUT', path: string, body?: unknown): Promise<Response>
+  simControl(method: 'GET' | 'POST' | 'PUT' | 'DELETE', path: string, body?: unknown): Promise<Response>
   /** `whileDown` runs (awaited) between stopping and starting, e.g. to see the panel go offline. */
   restartSim(options?: { downMs?: number; whileDown?: () => unknown }): Promise<void>
 }
