@@ -7,16 +7,16 @@ import { cropDefault, type NewTaskForm, type TaskKind } from './taskForm'
 export const PDD_PICTURE_LIMIT = 9
 const CODE_ALPHABET = '23456789ABCDEFGHJKLMNPQRSTUVWXYZ'
 
-/** Digits and the first point of each price; empty ones left out; joined by single spaces. */
+/** The price rule: digits and the first point of a text, nothing else. */
+export function cleanPrice(price: string): string {
+  const kept = price.replace(/[^\d.]/g, '')
+  const point = kept.indexOf('.')
+  return point < 0 ? kept : kept.slice(0, point + 1) + kept.slice(point + 1).replace(/\./g, '')
+}
+
+/** Each price cleaned; empty ones left out; joined by single spaces. */
 export function priceText(prices: readonly string[]): string {
-  return prices
-    .map((price) => {
-      const kept = price.replace(/[^\d.]/g, '')
-      const point = kept.indexOf('.')
-      return point < 0 ? kept : kept.slice(0, point + 1) + kept.slice(point + 1).replace(/\./g, '')
-    })
-    .filter(Boolean)
-    .join(' ')
+  return prices.map(cleanPrice).filter(Boolean).join(' ')
 }
 
 /** `YYMMDD-HHMM-XX#` in local time with two characters that cannot be misread. */

@@ -295,6 +295,58 @@ describe('editing and deleting', () => {
     expect((await call(OPERATOR(), 'PUT', `/tasks/${task.id}`, { shipping_time: '99' })).status).toBe(422)
   })
 
+  it('announces an edit as task.updated to the task\'s space and the operator', async () => {
+    const [owner, operator] = await Promise.all([listen('kovra-device.dev_demo_a1'), listen(`kovra-token.${sim.state.operatorToken}`)])
+    const task = await control('tasks', { status: 'failed', user_id: 'u-shop-a', platform: 'qn', account: 'hd-qn-01' })
+    expect((await call(SHOP_A, 'PUT', `/tasks/${task.id}`, { title: '改过的标题' })).status).toBe(200)
+    for (const channel of [owner, operator]) {
+      await waitFor(
+        async () => channel.events,
+        (events) => events.some((event) => event.type === 'task.updated' && event.payload.task.id === task.id && event.payload.task.title === '改过的标题'),
+      )
+      channel.close()
+    }
+  })
+
+  it.each([
+    ['the space\'s own account', null, 'qn', 'hd-qn-01', 200, ''],
+    ['an operator account shared with the space', null, 'pdd', 'pdd-outlet', 200, ''],
+    ['an operator account not shared, by the operator', null, 'dy', 'dy-official', 403, 'admin'],
+    ['another space\'s account, by the operator', null, 'qn', 'hn-qn-02', 403, 'u-shop-b'],
+    ['an operator account not shared, by the space itself', SHOP_A, 'dy', 'dy-official', 422, ''],
+    ['an account that does not exist', null, 'qn', 'qn-nowhere', 422, ''],
+  ])('a user space\'s task moved to %s', async (_case, who, platform, account, status, owner) => {
+    const task = await control('tasks', { status: 'failed', user_id: 'u-shop-a', user_display_name: '华东店铺组', platform: 'qn', account: 'hd-qn-01' })
+    const answer = await call(who ?? OPERATOR(), 'PUT', `/tasks/${task.id}`, { platform, account, title: '换账号' })
+    expect(answer.status).toBe(status)
+    if (status === 403) {
+      expect(answer.body.detail).toMatchObject({
+        code: 'ACCOUNT_AUTHORIZATION_REQUIRED',
+        message: expect.stringContaining(account),
+        account: { id: account, platform, user_id: owner, authorized_user_ids: [] },
+        target_user: { id: 'u-shop-a', display_name: '华东店铺组' },
+      })
+    }
+    if (status === 422) expect(answer.body.detail[0]).toMatchObject({ loc: ['body', 'account'], msg: expect.stringContaining('不存在或无权使用') })
+    // A refused edit changes nothing.
+    expect(await taskOf(task.id)).toMatchObject(status === 200 ? { account, title: '换账号' } : { account: 'hd-qn-01', title: '' })
+  })
+
+  it('saves the refused edit once the operator has shared the account with the task\'s space', async () => {
+    const task = await control('tasks', { status: 'failed', user_id: 'u-shop-a', platform: 'qn', account: 'hd-qn-01' })
+    const edit = { platform: 'dy', account: 'dy-official' }
+    const refused = await call(OPERATOR(), 'PUT', `/tasks/${task.id}`, edit)
+    expect(refused.status).toBe(403)
+    const { account, target_user: target } = refused.body.detail
+    const share = `/accounts/${account.platform}/${account.id}/authorizations?user_id=${account.user_id}`
+    expect((await call(OPERATOR(), 'POST', share, { user_ids: [...account.authorized_user_ids, target.id] })).status).toBe(200)
+    try {
+      expect((await call(OPERATOR(), 'PUT', `/tasks/${task.id}`, edit)).body).toMatchObject(edit)
+    } finally {
+      await call(OPERATOR(), 'POST', share, { user_ids: account.authorized_user_ids })
+    }
+  })
+
   it('deletes a running task only with force=true and announces task.deleted', async () => {
     const channel = await listen(`kovra-token.${sim.state.operatorToken}`)
     const task = await control('tasks', { status: 'debugging' })

@@ -9,7 +9,7 @@ import { pricesForAccount, readNewTaskBody, readTaskEditBody } from '../taskBodi
 import { drawDemoMaterials } from '../seed/demoMaterials'
 import { CACHE_BYTES_PER_TASK, finishedTaskCount, plannedResetFailures } from '../taskStorage'
 import { accountStoreOf } from '../accountStore'
-import { unusableAccounts } from '../taskAccounts'
+import { editedAccountRefusal, unusableAccounts } from '../taskAccounts'
 
 interface TaskParams {
   id: string
@@ -71,7 +71,13 @@ export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, {
     const read = readTaskEditBody(request.body)
     if ('problems' in read) return reply.code(422).send({ detail: read.problems })
     const changes = { ...read.changes }
-    if (callerOf(request).user.role !== 'admin') changes.headed = false
+    const caller = callerOf(request)
+    if (caller.user.role !== 'admin') changes.headed = false
+    if ('account' in changes || 'platform' in changes) {
+      const target = { platform: String(changes.platform ?? task.platform), account: String(changes.account ?? task.account) }
+      const refusal = editedAccountRefusal(state, accountStoreOf(state), caller, task.user_id, target)
+      if (refusal) return reply.code(refusal.status).send({ detail: refusal.detail })
+    }
     return queue.update(task.id, changes)
   })
 
