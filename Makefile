@@ -4,7 +4,7 @@ BUILD := build
 CMAKE_DIR := $(BUILD)/cmake
 JOBS ?= 2
 
-.PHONY: deps build build-demo run test test-host test-unit test-browser test-native bench dev clean
+.PHONY: deps build build-demo package run test test-host test-unit test-browser test-native bench dev clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -14,10 +14,14 @@ build: deps
 	@cmake -S . -B $(CMAKE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(CMAKE_DIR) -j $(JOBS)
 
+# The Debian package build/kovra_<version>_<arch>.deb (CPack; dependencies from dpkg-shlibdeps).
+package: build
+	@cmake --build $(CMAKE_DIR) --target package
+
 run: deps
 	@bash tools/run-demo.sh
 
-test: build
+test: package
 	@bash tools/run-tests.sh
 
 test-host: build
@@ -29,7 +33,7 @@ test-unit: deps
 test-browser: build
 	@npx vitest run --config e2e/browser/vitest.config.ts
 
-test-native: build
+test-native: package
 	@bash tools/with-desktop.sh npx vitest run --config e2e/native/vitest.config.ts
 
 bench: build
