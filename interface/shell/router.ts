@@ -1,11 +1,8 @@
 import { createRouter, createWebHistory, type RouteLocationNormalizedLoaded, type RouteRecordRaw } from 'vue-router'
 import OverviewPage from '@/workbench/OverviewPage.vue'
 import TaskListPage from '@/tasks/TaskListPage.vue'
-<<<<<<< HEAD
 import NewTaskPage from '@/new-task/NewTaskPage.vue'
-=======
 import AccountsPage from '@/accounts/AccountsPage.vue'
->>>>>>> main
 import PlaceholderPage from './PlaceholderPage.vue'
 
 // Pages still to come show a plain placeholder; their routes, guard and rail items are final.
