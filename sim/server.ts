@@ -18,6 +18,7 @@ import { taskRoutes } from './routes/tasks'
 import { dashboardRoutes } from './routes/dashboard'
 import { processingRoutes } from './routes/processing'
 import { aiImageTemplateRoutes } from './routes/aiImageTemplates'
+import { aiImageSplitTaskRoutes } from './routes/aiImageSplitTasks'
 import { publishConfigRoutes } from './routes/publishConfig'
 import { taskControlRoutes } from './routes/taskControls'
 import { boardControlRoutes } from './routes/boardControls'
@@ -49,6 +50,7 @@ const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
   accountRoutes,
   accountSessionRoutes,
   aiImageTemplateRoutes,
+  aiImageSplitTaskRoutes,
   publishConfigRoutes,
 ]
 
