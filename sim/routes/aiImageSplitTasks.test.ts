@@ -5,7 +5,7 @@ import { startSim, type RunningSim } from '../server'
 
 const OPERATOR = 'op-sim-split'
 let sim: RunningSim
-let picture: Uint8Array
+let picture: Uint8Array<ArrayBuffer>
 
 beforeAll(async () => {
   sim = await startSim({ port: 0, seed: 'empty', token: OPERATOR })
@@ -15,7 +15,7 @@ afterAll(() => sim.close())
 
 const operator = { 'X-Kovra-Token': OPERATOR }
 
-function splitForm(fields: { picture?: Uint8Array | null; templates?: string }): FormData {
+function splitForm(fields: { picture?: Uint8Array<ArrayBuffer> | null; templates?: string }): FormData {
   const form = new FormData()
   if (fields.picture !== null) form.append('product_image', new Blob([fields.picture ?? picture], { type: 'image/png' }), 'product.png')
   form.append('template_ids', fields.templates ?? 'tpl-street,sys-auto')
