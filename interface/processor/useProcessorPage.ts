@@ -11,6 +11,7 @@ import { entryIdSource, type LocalMaterialEntry } from '@/new-task/materialEntri
 import { releasePreview, useLocalMaterials } from '@/new-task/useLocalMaterials'
 import { watermarkChoices, type ProcessingToggleKey } from '@/new-task/taskForm'
 import { useProcessingStore } from './store'
+import type { ProcessingJob } from './processingRecords'
 import {
   CROP_CARD_VALUES,
   finishedAiJob,
@@ -28,6 +29,7 @@ import {
 export const PROCESSING_OFF = '普通用户素材处理功能已关闭。'
 export const AI_OFF = 'AI 生图功能已关闭。'
 export const NO_TEMPLATE = '请选择至少一个裂变模板。'
+export const JOB_FAILED = '处理任务失败'
 
 const ignore = () => undefined
 
@@ -83,6 +85,17 @@ export function useProcessorPage() {
     () => processing.error,
     (error) => {
       if (error) failureOpen.value = true
+    },
+  )
+
+  // A job that ends without results says why in the same dialog, once per job.
+  let reportedFailure: ProcessingJob['id'] | null = null
+  watch(
+    () => processing.currentJob,
+    (job) => {
+      if (!job || job.status !== 'failed' || job.id === reportedFailure) return
+      reportedFailure = job.id
+      fail(typeof job.error === 'string' && job.error ? job.error : JOB_FAILED)
     },
   )
 
