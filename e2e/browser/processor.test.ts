@@ -1,7 +1,8 @@
 // The processor page in Chromium against a real sim: local pictures, links and the AI source
 // end in a grid of signed previews; a failed job opens the failure dialog and the page runs
 // again; a failed poll is retried and the job still shows its results.
-import { afterEach, beforeEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import sharp from 'sharp'
 import type { Page } from 'playwright-core'
 import { E2E_OPERATOR_TOKEN, useBrowserEnv } from './fixtures'
 import { seriousAxeFindings } from './axe'
@@ -16,11 +17,11 @@ beforeEach(async () => {
   await env.simControl('PUT', '/__sim/processing/pace', { queued_ms: 10000, processing_ms: 25000, finish_before_answer: false })
 })
 
-// A real 2×2 PNG, so previews and the sim's processing decode it.
-const PNG = Buffer.from(
-  'iVBORw0KGgoAAAANSUhEUgAAAAIAAAACCAIAAAD91JpzAAAAFklEQVR4nGP4z8DAwMDAxMDAwMDAAAANHQEDasKb6QAAAABJRU5ErkJggg==',
-  'base64',
-)
+// A real picture, so previews and the sim's processing decode it.
+let PNG: Buffer
+beforeAll(async () => {
+  PNG = await sharp({ create: { width: 40, height: 30, channels: 3, background: '#4a7bd0' } }).png().toBuffer()
+})
 
 function pictures(...names: string[]) {
   return names.map((name) => ({ name, mimeType: 'image/png', buffer: PNG }))
@@ -118,8 +119,10 @@ describe('processor page', () => {
     })
     const created = page.waitForRequest((request) => request.url().endsWith('/ai-image/split-tasks'))
     await runButton(page).click()
-    expect((await created).postData()).toContain('sys-auto')
-    await signedResults(page, 2)
+    await created
+    const links = await signedResults(page, 2)
+    // Only the template chosen last went to the server.
+    expect(links.map((link) => new URL(link).searchParams.get('path')?.split('/').pop())).toEqual(['sys-auto-1.jpg', 'sys-auto-2.jpg'])
     expect(polls).toEqual([])
   })
 
