@@ -24,8 +24,9 @@ inline constexpr const char* kOrigin = "kovra://localhost";
 // A web context with a per-user profile, the host's own secure origin and, when asked, automation.
 WebKitWebContext* create_web_context(const app::AppContext& context, bool automation);
 
-// Sends each bridge message of the page to the dispatcher and its outcome back as the Promise's result.
-void connect_message_handler(WebKitUserContentManager* manager, const bridge::Dispatcher& dispatcher);
+// Sends each bridge message of the view's page to the dispatcher, with the address the view shows,
+// and its outcome back as the Promise's result.
+void connect_message_handler(WebKitWebView* view, const bridge::Dispatcher& dispatcher);
 
 class MainWindow;
 
