@@ -18,6 +18,7 @@ import { taskRoutes } from './routes/tasks'
 import { dashboardRoutes } from './routes/dashboard'
 import { processingRoutes } from './routes/processing'
 import { aiImageTemplateRoutes } from './routes/aiImageTemplates'
+import { aiImageSplitTaskRoutes } from './routes/aiImageSplitTasks'
 import { publishConfigRoutes } from './routes/publishConfig'
 import { aiImageSettingsRoutes } from './routes/aiImageSettings'
 import { modelConfigRoutes } from './routes/modelConfig'
@@ -62,6 +63,7 @@ const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
   aiImageTemplateRoutes,
   aiImageSettingsRoutes,
   modelConfigRoutes,
+  aiImageSplitTaskRoutes,
   publishConfigRoutes,
 ]
 
