@@ -60,7 +60,7 @@ describe('model settings', () => {
     return panel
   }
 
-  it('saves both model sections, refuses a cleared timeout, and reads both back after a reload', async () => {
+  it('saves both model sections, refuses a cleared timeout, and reads both back in a fresh window', async () => {
     const page = await openSettings('models')
     let panel = await modelSection(page, '多模态模型')
     // The stored record has arrived once the model name shows it.
@@ -95,22 +95,22 @@ describe('model settings', () => {
     expect(image).toMatchObject({ provider: 'kie_gpt_image_2', model: 'kie-e2e-model', api_key: '••••••abcd' })
     expect(image.extra).toEqual({ upload_url: 'https://api.kie.ai/api/file-stream-upload', aspect_ratio: '3:4', image_size: '4K' })
 
-    await page.reload()
-    await page.getByRole('navigation', { name: '设置分类' }).getByRole('button', { name: '模型设置' }).click()
-    panel = await modelSection(page, '多模态模型')
+    // A fresh window reads both back from the server.
+    const again = await openSettings('models')
+    panel = await modelSection(again, '多模态模型')
     await expect.poll(() => panel.getByLabel('默认模型名').inputValue()).toBe('qwen-max-e2e')
     expect(await panel.getByLabel('接口基础 URL').inputValue()).toBe('https://llm.internal.example/v1')
     expect(await panel.getByLabel('超时时间限制 (秒)').inputValue()).toBe('45')
     expect(await panel.getByLabel('API 密钥').inputValue()).toBe('••••••6789')
-    panel = await modelSection(page, '生图模型')
+    panel = await modelSection(again, '生图模型')
     await expect.poll(() => panel.getByLabel('模型 ID / 标识码').inputValue()).toBe('kie-e2e-model')
     expect(await panel.getByRole('button', { name: 'KIE' }).getAttribute('aria-pressed')).toBe('true')
     expect(await panel.getByLabel('API 密钥').inputValue()).toBe('••••••abcd')
 
     // Saving again untouched sends the masked keys back, which keeps the stored ones.
     await panel.getByLabel('模型 ID / 标识码').fill('kie-e2e-model-2')
-    await page.getByRole('button', { name: '保存模型设置' }).click()
-    await expect.poll(() => toast(page).innerText()).toContain('保存成功')
+    await again.getByRole('button', { name: '保存模型设置' }).click()
+    await expect.poll(() => toast(again).innerText()).toContain('保存成功')
     expect((await operatorCall('GET', '/config/llm')).config.api_key).toBe('••••••6789')
     expect((await operatorCall('GET', '/config/ai-image-model')).config).toMatchObject({ model: 'kie-e2e-model-2', api_key: '••••••abcd' })
   })
