@@ -96,13 +96,18 @@ export function useAccountChoice(form: NewTaskForm, kind: TaskKind) {
       // A newer selection or reset has started its own run meanwhile: this answer is stale.
       if (run !== defaultsRun) return
       const defaults = fromServer ? serverDefaultsOf(fromServer) : resolveLocalDefaults(config.value, account.platform, account.id)
-      if (defaults.shipping_time && (force || !form.shipping_time)) form.shipping_time = normalizeShippingTime(defaults.shipping_time)
+      if (defaults.shipping_time && (force || shippingUntouched())) form.shipping_time = normalizeShippingTime(defaults.shipping_time)
       if (defaults.sizes.length > 0 && (force || form.sizes.length === 0)) form.sizes = normalizeSizes(defaults.sizes)
       else if (force) form.sizes = [...DEFAULT_SIZES]
       appliedKey.value = `${account.platform.trim()}:${account.id.trim()}`
     } catch {
       // Defaults are a convenience; the form stays as it is.
     }
+  }
+
+  /** A fresh form holds the fallback of 15 days, which an account's own default replaces. */
+  function shippingUntouched(): boolean {
+    return !form.shipping_time.trim() || form.shipping_time === '15'
   }
 
   function afterSelectionChange(): void {
@@ -113,7 +118,7 @@ export function useAccountChoice(form: NewTaskForm, kind: TaskKind) {
       form.sizes = []
       appliedKey.value = ''
     }
-    const untouched = (!form.shipping_time.trim() || form.shipping_time === '15') && form.colors.length === 0 && form.sizes.length === 0
+    const untouched = shippingUntouched() && form.colors.length === 0 && form.sizes.length === 0
     if (form.account.length > 0 && untouched) void runDefaults(false, single)
     else defaultsRun += 1
   }
