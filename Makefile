@@ -4,7 +4,7 @@ BUILD := build
 CMAKE_DIR := $(BUILD)/cmake
 JOBS ?= 2
 
-.PHONY: deps build build-demo run test test-host test-unit test-browser test-native soak bench dev clean
+.PHONY: deps build build-demo package run test test-host test-sanitize fuzz test-unit test-browser test-native soak bench dev clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -14,14 +14,28 @@ build: deps
 	@cmake -S . -B $(CMAKE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 	@cmake --build $(CMAKE_DIR) -j $(JOBS)
 
+# The Debian package build/kovra_<version>_<arch>.deb (CPack; dependencies from dpkg-shlibdeps).
+package: build
+	@cmake --build $(CMAKE_DIR) --target package
+
 run: deps
 	@bash tools/run-demo.sh
 
-test: build
+test: package
 	@bash tools/run-tests.sh
 
 test-host: build
 	@ctest --test-dir $(CMAKE_DIR) -LE native --output-on-failure
+
+# The host tests under AddressSanitizer + UndefinedBehaviorSanitizer, built by clang in build/sanitize.
+test-sanitize: deps
+	@bash tools/sanitize-build.sh ctest
+
+# Every libFuzzer target for 60 s (FUZZ_SECONDS=n to change); make test runs them for 5 s each.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@bash tools/sanitize-build.sh
+	@bash tools/fuzz.sh $(FUZZ_SECONDS)
 
 test-unit: deps
 	@npx vitest run
@@ -29,7 +43,7 @@ test-unit: deps
 test-browser: build
 	@npx vitest run --config e2e/browser/vitest.config.ts
 
-test-native: build
+test-native: package
 	@bash tools/with-desktop.sh npx vitest run --config e2e/native/vitest.config.ts
 
 # The full soak: 20 server restarts and 1,000 injected faults with the task board open

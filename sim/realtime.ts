@@ -3,7 +3,7 @@
 import websocket from '@fastify/websocket'
 import type { FastifyPluginAsync } from 'fastify'
 import type { WebSocket } from 'ws'
-import type { Caller, RealtimeEvent, SimState } from './state'
+import type { Caller, EventScope, RealtimeEvent, SimState } from './state'
 
 export const REALTIME_PROTOCOL = 'kovra'
 
@@ -20,8 +20,9 @@ export function openChannels(state: SimState): Set<WebSocket> {
   return state.resource('realtime-channels', () => new Set<WebSocket>())
 }
 
-function reaches(caller: Caller, scope: { userId?: string }): boolean {
-  return !scope.userId || caller.user.role === 'admin' || caller.user.id === scope.userId
+function reaches(caller: Caller, scope: EventScope): boolean {
+  if (!scope.userId && !scope.userIds) return true
+  return caller.user.role === 'admin' || caller.user.id === scope.userId || (scope.userIds?.includes(caller.user.id) ?? false)
 }
 
 export const realtimeRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, { state }) => {
@@ -34,7 +35,7 @@ export const realtimeRoutes: FastifyPluginAsync<{ state: SimState }> = async (ap
   const channels = openChannels(state)
   const callers = new WeakMap<WebSocket, Caller>()
 
-  const send = (event: RealtimeEvent, scope: { userId?: string }) => {
+  const send = (event: RealtimeEvent, scope: EventScope) => {
     const text = JSON.stringify(event)
     for (const socket of channels) {
       const caller = callers.get(socket)

@@ -17,8 +17,17 @@ import { plannedFailureHook, testControlRoutes } from './routes/testControls'
 import { taskRoutes } from './routes/tasks'
 import { dashboardRoutes } from './routes/dashboard'
 import { processingRoutes } from './routes/processing'
+import { aiImageTemplateRoutes } from './routes/aiImageTemplates'
+import { publishConfigRoutes } from './routes/publishConfig'
 import { taskControlRoutes } from './routes/taskControls'
-import { boardControlRoutes } from './routes/boardControls'
+import { developmentRoutes } from './routes/development'
+import { systemStorageRoutes } from './routes/systemStorage'
+import { resetControlRoutes } from './routes/resetControls'
+import { runtimeConfigRoutes } from './routes/runtimeConfig'
+import { relayRoutes } from './routes/relay'
+import { accountRoutes } from './routes/accounts'
+import { accountSessionRoutes } from './routes/accountsSessions'
+import { accountControlRoutes } from './routes/accountsControls'
 import { faultControlRoutes, faultHook } from './routes/faultControls'
 import { setSimSpeed } from './simSpeed'
 
@@ -42,6 +51,14 @@ const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
   taskRoutes,
   dashboardRoutes,
   processingRoutes,
+  developmentRoutes,
+  systemStorageRoutes,
+  runtimeConfigRoutes,
+  relayRoutes,
+  accountRoutes,
+  accountSessionRoutes,
+  aiImageTemplateRoutes,
+  publishConfigRoutes,
 ]
 
 export async function buildSim(options: SimOptions = {}): Promise<{ app: FastifyInstance; state: SimState }> {
@@ -51,7 +68,8 @@ export async function buildSim(options: SimOptions = {}): Promise<{ app: Fastify
   if ((options.seed ?? 'demo') === 'demo') seedDemo(state)
   if (options.clientUpdate) setClientUpdateMode(state, options.clientUpdate)
 
-  const app = Fastify({ logger: false, bodyLimit: 64 * 1024 * 1024 })
+  // Path segments such as account aliases arrive percent-encoded: room for 64 CJK characters.
+  const app = Fastify({ logger: false, bodyLimit: 64 * 1024 * 1024, routerOptions: { maxParamLength: 1024 } })
   await app.register(cors, {
     origin: true,
     methods: ['GET', 'POST', 'PUT', 'PATCH', 'DELETE', 'OPTIONS'],
@@ -65,7 +83,8 @@ export async function buildSim(options: SimOptions = {}): Promise<{ app: Fastify
   for (const plugin of resourcePlugins) await app.register(plugin, { state })
   if (options.testControls) await app.register(testControlRoutes, { state })
   if (options.testControls) await app.register(taskControlRoutes, { state })
-  if (options.testControls) await app.register(boardControlRoutes, { state })
+  if (options.testControls) await app.register(resetControlRoutes, { state })
+  if (options.testControls) await app.register(accountControlRoutes, { state })
   if (options.testControls) await app.register(faultControlRoutes, { state })
   app.addHook('onClose', async () => removeTemporaryDataDir(state))
   return { app, state }

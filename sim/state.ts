@@ -32,12 +32,18 @@ export interface RealtimeEvent {
   payload?: unknown
 }
 
+/** Who receives an event: everyone when empty; else the operator and the space(s) named. */
+export interface EventScope {
+  userId?: string
+  userIds?: readonly string[]
+}
+
 export class SimState {
   readonly operatorToken: string
   readonly users = new Map<string, SimUser>()
   readonly devices = new Map<string, SimDevice>()
-  /** Realtime events for every open channel; `scope` limits one to a user space. */
-  readonly events = new EventEmitter<{ event: [RealtimeEvent, { userId?: string }] }>()
+  /** Realtime events for every open channel; `scope` limits one to the operator and some user spaces. */
+  readonly events = new EventEmitter<{ event: [RealtimeEvent, EventScope] }>()
   /** Free-form per-resource state owned by the route plugins. */
   readonly resources = new Map<string, unknown>()
 
@@ -74,8 +80,8 @@ export class SimState {
     return null
   }
 
-  /** Sends an event to every open channel, or only to the operator and one user space. */
-  broadcast(type: string, payload?: unknown, scope: { userId?: string } = {}): void {
+  /** Sends an event to every open channel, or only to the operator and the user spaces of `scope`. */
+  broadcast(type: string, payload?: unknown, scope: EventScope = {}): void {
     this.events.emit('event', { type, payload }, scope)
   }
 

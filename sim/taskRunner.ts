@@ -261,6 +261,20 @@ function publishedForms(task: SimTask): string[] {
   return [String(task.content_type || '种草'), hasVideo ? '短视频' : '图文']
 }
 
+/** Stops a task where it stands and marks it cancelled, as a user's cancel does. */
+export function cancelTask(state: SimState, task: SimTask): SimTask | undefined {
+  const queue = taskQueueOf(state)
+  taskRunnerOf(state).abort(task.id)
+  queue.log(task.id, 'warning', 'cancel', task.status === 'debugging' ? '浏览器已强制关闭' : '任务已被用户取消')
+  return queue.update(task.id, {
+    status: 'cancelled',
+    status_phase: undefined,
+    captcha_required: undefined,
+    captcha_error: undefined,
+    completed_at: taskTimestamp(),
+  })
+}
+
 export function taskRunnerOf(state: SimState): TaskRunner {
   return state.resource('task-runner', () => new TaskRunner(state, simSpeedOf(state)))
 }

@@ -20,12 +20,12 @@ export interface Panel {
   close(): Promise<void>
 }
 
-/** Starts kovra through a WebKitWebDriver that runs with `env` (the app inherits it). */
-export async function startPanel(env: NodeJS.ProcessEnv): Promise<Panel> {
-  if (!existsSync(binary)) throw new Error(`${binary} is missing: run make build first`)
+/** Starts kovra (the build's, unless `program` names another) through a WebKitWebDriver that runs with `env` (the app inherits it). */
+export async function startPanel(env: NodeJS.ProcessEnv, program = binary): Promise<Panel> {
+  if (!existsSync(program)) throw new Error(`${program} is missing: run make build first`)
   const driver = await Driver.start(env)
   try {
-    const session = await driver.newSession(binary, ['--automation'])
+    const session = await driver.newSession(program, ['--automation'])
     await session.until('the interface', `document.getElementById('app')?.__vue_app__ !== undefined`, 30000)
     return {
       driver,

@@ -90,6 +90,15 @@ describe('connect', () => {
     expect(backend.store.startupStatus).toBe('ready')
     expect(storedRecord()).toMatchObject({ baseUrl: backend.sim.url, authMode: 'admin', token: '' })
   })
+
+  it('goes back to the working connection when a new address fails', async () => {
+    await backend.store.updateServerConnection(backend.sim.url, OPERATOR)
+    await expect(backend.store.updateServerConnection('http://127.0.0.1:9', OPERATOR)).rejects.toThrow()
+    expect(backend.store.status).toBe('ready')
+    expect(backend.store.baseUrl).toBe(backend.sim.url)
+    expect(storedRecord()).toMatchObject({ baseUrl: backend.sim.url })
+    await vi.waitFor(() => expect(backend.store.realtimeStatus).toBe('connected'))
+  })
 })
 
 describe('bounds on a stalling server', () => {

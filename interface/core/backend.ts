@@ -265,13 +265,24 @@ export const useBackendStore = defineStore('backend', () => {
   }
 
   async function updateServerConnection(address: string, operatorToken: string): Promise<void> {
+    const previousInfo = serverInfo.value
+    const wasReady = status.value === 'ready'
     serverInfo.value = null
     realtime.closeRealtime()
-    await connect({
-      config: { baseUrl: address, token: operatorToken, authMode: 'admin', deviceToken: '', user: null, device: null },
-      persist: true,
-      timeoutMs: LOGIN_TIMEOUT_MS,
-    })
+    try {
+      await connect({
+        config: { baseUrl: address, token: operatorToken, authMode: 'admin', deviceToken: '', user: null, device: null },
+        persist: true,
+        timeoutMs: LOGIN_TIMEOUT_MS,
+      })
+    } catch (error) {
+      // The new address failed and nothing was stored: go back to the connection that worked.
+      if (wasReady) {
+        serverInfo.value = previousInfo
+        await connect().catch(() => undefined)
+      }
+      throw error
+    }
     startupStatus.value = 'ready'
   }
 

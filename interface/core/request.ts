@@ -65,6 +65,18 @@ export function jsonPut(body: unknown): RequestInit {
   return { method: 'PUT', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) }
 }
 
+export function jsonPost(body: unknown): RequestInit {
+  return { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(body) }
+}
+
+/** `path` with the given query keys; keys whose value is undefined are left out. */
+export function withQuery(path: string, query: Record<string, string | undefined>): string {
+  const params = new URLSearchParams()
+  for (const [key, value] of Object.entries(query)) if (value !== undefined) params.set(key, value)
+  const text = params.toString()
+  return text ? `${path}?${text}` : path
+}
+
 export function errorMessageOf(value: unknown, fallback: string): string {
   if (typeof value === 'string' && value.trim()) return value
   if (typeof value === 'object' && value !== null) {

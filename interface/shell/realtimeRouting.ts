@@ -7,7 +7,7 @@ import type { TaskRecord } from '@/tasks/taskRecord'
 import type { ProcessingJob } from '@/processor/processingRecords'
 import type { WorkerStatusRecord } from '@/core/worker'
 import type { RealtimeEvent } from '@/core/realtime'
-import { reloadAllSettings } from './settingsReloaders'
+import { reloadAllSettings } from '@/ui/settingsReloaders'
 
 const ignore = () => undefined
 

@@ -1,9 +1,8 @@
 // The task queue of the sim over real HTTP and its realtime channel: bodies, visibility,
 // the worker's runs, code entry, deletion, reset and today's figures.
 import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
-import { WebSocket } from 'ws'
 import { startSim, type RunningSim } from '../server'
-import { simCall } from '../testing'
+import { listenRealtime, simCall } from '../testing'
 import { taskTimestamp } from '../taskQueue'
 
 let sim: RunningSim
@@ -56,17 +55,7 @@ async function waitFor<T>(read: () => Promise<T>, done: (value: T) => boolean, t
 
 const taskOf = async (id: number, who: Who = OPERATOR()) => (await call(who, 'GET', '/tasks')).body.find((task: Task) => task.id === id) as Task
 
-/** A realtime channel of one caller, recording every event. */
-async function listen(protocol: string): Promise<{ events: Array<{ type: string; payload?: any }>; close(): void }> {
-  const socket = new WebSocket(`${sim.url.replace('http', 'ws')}/ws/events`, ['kovra', protocol])
-  const events: Array<{ type: string; payload?: any }> = []
-  socket.on('message', (data) => events.push(JSON.parse(String(data))))
-  await new Promise((resolve, reject) => {
-    socket.once('open', resolve)
-    socket.once('error', reject)
-  })
-  return { events, close: () => socket.close() }
-}
+const listen = (protocol: string) => listenRealtime(sim, protocol)
 
 /** Cancels everything that could run, so only the test's own tasks do. */
 async function clearQueue(): Promise<void> {
@@ -91,6 +80,7 @@ describe('POST /tasks', () => {
     ['a shipping time of 20 hours', itemBody({ shipping_time: '20' }), ['body.shipping_time']],
     ['content without item ids', itemBody({ task_type: 'publish-content', content_type: '种草', item_ids: [] }), ['body.item_ids']],
     ['a list field that is text', itemBody({ colors: '黑' }), ['body.colors']],
+    ['an account that does not exist', itemBody({ account: ['qn:qn-flagship', 'qn:qn-nowhere'] }), ['body.account.1']],
   ])('refuses %s with 422 and a validation list', async (_case, body, locations) => {
     const before = (await call(OPERATOR(), 'GET', '/tasks')).body.length
     const answer = await call(OPERATOR(), 'POST', '/tasks', body)
@@ -98,6 +88,18 @@ describe('POST /tasks', () => {
     expect(answer.body.detail.map((entry: { loc: unknown[] }) => entry.loc.join('.'))).toEqual(locations)
     for (const entry of answer.body.detail) expect(entry.msg).toEqual(expect.any(String))
     expect((await call(OPERATOR(), 'GET', '/tasks')).body.length).toBe(before)
+  })
+
+  it.each([
+    ['another space\'s own account', SHOP_A, 'qn:hn-qn-02', 422],
+    ['the operator\'s account not shared with the space', SHOP_A, 'qn:qn-flagship', 422],
+    ['an operator account shared with the space', SHOP_A, 'pdd:pdd-outlet', 201],
+    ['any space\'s account, for the operator', null, 'qn:hn-qn-02', 201],
+  ])('names %s: %s', async (_case, who, key, status) => {
+    const platform = key.split(':')[0]
+    const answer = await call(who ?? OPERATOR(), 'POST', '/tasks', itemBody({ platform, account: [key] }))
+    expect(answer.status).toBe(status)
+    if (status === 422) expect(answer.body.detail[0].msg).toContain('不存在或无权使用')
   })
 
   it('creates one task for one account, in the caller\'s user space, announced as task.created', async () => {

@@ -3,17 +3,17 @@
 import type { FastifyPluginAsync, FastifyReply, FastifyRequest } from 'fastify'
 import { callerOf, requireAdmin } from '../auth'
 import type { SimState } from '../state'
-import { taskQueueOf, isDoneStatus, isRunningStatus, taskTimestamp, type SimTask } from '../taskQueue'
-import { taskRunnerOf } from '../taskRunner'
+import { taskQueueOf, isDoneStatus, isRunningStatus, type SimTask } from '../taskQueue'
+import { cancelTask, taskRunnerOf } from '../taskRunner'
 import { pricesForAccount, readNewTaskBody, readTaskEditBody } from '../taskBodies'
 import { drawDemoMaterials } from '../seed/demoMaterials'
+import { CACHE_BYTES_PER_TASK, finishedTaskCount, plannedResetFailures } from '../taskStorage'
+import { accountStoreOf } from '../accountStore'
+import { unusableAccounts } from '../taskAccounts'
 
 interface TaskParams {
   id: string
 }
-
-/** Roughly what the worker's caches hold per finished task; reported as freed by a reset. */
-const CACHE_BYTES_PER_TASK = 3_276_800
 
 export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, { state }) => {
   const queue = taskQueueOf(state)
@@ -40,6 +40,8 @@ export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, {
     if ('problems' in read) return reply.code(422).send({ detail: read.problems })
     const { plan } = read
     const { user } = callerOf(request)
+    const unknown = unusableAccounts(accountStoreOf(state), callerOf(request), plan.targets)
+    if (unknown.length > 0) return reply.code(422).send({ detail: unknown })
     const created = plan.targets.map((target, index) =>
       queue.add({
         ...plan.fields,
@@ -97,15 +99,7 @@ export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, {
     if (!(isRunningStatus(task.status) || task.status === 'pending' || task.status === 'waiting')) {
       return reply.code(409).send({ detail: '任务已结束，无需取消' })
     }
-    runner.abort(task.id)
-    queue.log(task.id, 'warning', 'cancel', task.status === 'debugging' ? '浏览器已强制关闭' : '任务已被用户取消')
-    return queue.update(task.id, {
-      status: 'cancelled',
-      status_phase: undefined,
-      captcha_required: undefined,
-      captcha_error: undefined,
-      completed_at: taskTimestamp(),
-    })
+    return cancelTask(state, task)
   })
 
   app.post<{ Params: TaskParams }>('/tasks/:id/captcha', async (request, reply) => {
@@ -145,8 +139,11 @@ export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, {
     if (!requireAdmin(request, reply)) return reply
     const running = runner.currentTaskId
     if (running !== null) runner.abort(running)
-    const finished = queue.all().filter((task) => !isRunningStatus(task.status) && task.status !== 'pending').length
+    const finished = finishedTaskCount(state)
     const deleted = queue.clear()
-    return { complete: true, deleted_tasks: deleted, freed_bytes: finished * CACHE_BYTES_PER_TASK, cleanup_failures: [] }
+    // A test may have planned cache files that cannot be removed: the task data is reset anyway.
+    const failures = plannedResetFailures(state).shift()
+    const freed = failures ? Math.floor(finished / 2) : finished
+    return { complete: !failures, deleted_tasks: deleted, freed_bytes: freed * CACHE_BYTES_PER_TASK, cleanup_failures: failures ?? [] }
   })
 }

@@ -7,9 +7,9 @@ namespace kovra::bridge {
 CommandTable program_commands() {
   return {
       {"get_default_download_dir", {commands::get_default_download_dir, false}},
-      {"export_processing_results", {commands::export_processing_results, true}},
+      {"export_processing_results", {commands::export_processing_results, true, true}},
       {"discover_kovra_servers", {commands::discover_kovra_servers, true}},
-      {"download_and_install_update", {commands::download_and_install_update, true}},
+      {"download_and_install_update", {commands::download_and_install_update, true, true}},
   };
 }
 

@@ -10,6 +10,8 @@ namespace kovra::bridge {
 struct CommandEntry {
   std::function<nlohmann::json(const nlohmann::json& args)> run;  // throws commands::CommandError
   bool blocking = true;  // blocking commands run on the pool, the others at once
+  // Long downloads have a lane of their own, so they never hold up the other commands.
+  bool download = false;
 };
 
 using CommandTable = std::map<std::string, CommandEntry, std::less<>>;

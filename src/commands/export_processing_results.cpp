@@ -21,9 +21,9 @@ bool something_at(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ignored));  // a dangling link counts as taken
 }
 
-// Creates the first free name of `name`, `stem-1.ext`, `stem-2.ext`, ... in `folder`.
+// Creates the first free name of `name`, `stem-1.ext`, ... `stem-9999.ext` in `folder`.
 std::unique_ptr<OutputFile> create_unused(const fs::path& folder, const std::string& name, fs::path& chosen) {
-  for (unsigned n = 0;; ++n) {
+  for (unsigned n = 0; n <= kMaxNumberedName; ++n) {
     chosen = folder / utf8_to_path(n == 0 ? name : numbered_name(name, n));
     if (something_at(chosen)) continue;
     try {
@@ -32,6 +32,7 @@ std::unique_ptr<OutputFile> create_unused(const fs::path& folder, const std::str
       if (error.code() != std::errc::file_exists) throw;  // else taken since we looked
     }
   }
+  throw CommandError("保存处理结果失败：" + name + " 的编号已用到 " + std::to_string(kMaxNumberedName) + "，没有可用的文件名");
 }
 
 // Turns one answer into a file in the export folder.
@@ -47,6 +48,8 @@ class ResultReceiver final : public BodyReceiver {
     }
     try {
       file_ = create_unused(folder_, name_, path_);
+    } catch (const CommandError&) {
+      throw;
     } catch (const std::exception& error) {
       throw CommandError("保存处理结果失败：" + error_text(error));
     }
@@ -77,7 +80,7 @@ class ResultReceiver final : public BodyReceiver {
   std::unique_ptr<OutputFile> file_;
 };
 
-fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile& file) {
+fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile& file, const TransferLimits& limits) {
   auto parsed = Url::parse_http(trim(file.url));
   if (const auto* problem = std::get_if<Url::Problem>(&parsed)) {
     throw CommandError(*problem == Url::Problem::not_http ? "处理结果地址必须是 http 或 https"
@@ -88,8 +91,10 @@ fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile
   if (!name) throw CommandError("处理结果文件名无效");
 
   ResultReceiver receiver(folder, *name);
-  const TransferOutcome outcome = client.get(url, {}, receiver);
+  const TransferOutcome outcome = client.get(url, {}, receiver, limits);
   switch (outcome.failure) {
+    case TransferOutcome::Failure::too_large:
+      throw CommandError("下载处理结果失败：文件超过 " + std::to_string(limits.max_body_bytes >> 20) + " MiB 的上限");
     case TransferOutcome::Failure::before_body:
       throw CommandError("下载处理结果失败：" + outcome.error);
     case TransferOutcome::Failure::in_body:
@@ -110,11 +115,15 @@ ExportRequest read_export_request(const nlohmann::json& args) {
   return read;
 }
 
-std::vector<fs::path> export_results(const ExportRequest& request) {
+std::vector<fs::path> export_results(const ExportRequest& request, const TransferLimits& limits) {
   if (request.files.empty()) throw CommandError("没有可导出的处理结果");
   const std::string_view output_dir = trim(request.output_dir);
   if (output_dir.empty()) throw CommandError("请先选择默认输出目录");
+  // The system reads a path only up to a NUL: the folder written would not be the one named.
+  if (has_control_or_format_character(output_dir)) throw CommandError("默认输出目录含有无效字符");
   const fs::path folder = utf8_to_path(output_dir);
+  // A relative folder would land wherever the program happens to run.
+  if (!folder.is_absolute()) throw CommandError("默认输出目录必须是绝对路径");
 
   std::error_code error;
   fs::create_directories(folder, error);
@@ -130,7 +139,7 @@ std::vector<fs::path> export_results(const ExportRequest& request) {
 
   std::vector<fs::path> saved;
   saved.reserve(request.files.size());
-  for (const ExportFile& file : request.files) saved.push_back(export_one(*client, folder, file));
+  for (const ExportFile& file : request.files) saved.push_back(export_one(*client, folder, file, limits));
   return saved;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/http_download.h"
+
 namespace kovra::commands {
 
 struct ExportFile {
@@ -23,6 +25,6 @@ ExportRequest read_export_request(const nlohmann::json& args);
 
 // Returns the saved files' paths in request order; throws CommandError on the first
 // failure, keeping the files saved before it.
-std::vector<std::filesystem::path> export_results(const ExportRequest& request);
+std::vector<std::filesystem::path> export_results(const ExportRequest& request, const TransferLimits& limits = {});
 
 }  // namespace kovra::commands

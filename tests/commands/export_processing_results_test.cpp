@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "commands/commands.h"
+#include "commands/file_names.h"
 #include "http_test_server.h"
 #include "test_support.h"
 
@@ -20,6 +21,12 @@ class ExportTest : public ::testing::Test {
  public:
   json request(const std::string& output_dir, json files) {
     return {{"request", {{"outputDir", output_dir}, {"files", std::move(files)}}}};
+  }
+  // A braced list of files is always a list: compilers read `json{one}` differently.
+  json request(const std::string& output_dir, std::initializer_list<json> files) {
+    json list = json::array();
+    for (const json& file : files) list.push_back(file);
+    return request(output_dir, std::move(list));
   }
   json file(const std::string& path, std::optional<std::string> name = std::nullopt) {
     json entry = {{"url", server.url(path)}};
@@ -146,9 +153,26 @@ TEST_F(ExportTest, FolderChecksComeFirst) {
       {request(dir(), json::array()), "没有可导出的处理结果"},
       {request(" \u3000 ", {file("/a.png")}), "请先选择默认输出目录"},
       {request((temp / "plain-file" / "sub").string(), {file("/a.png")}), "创建导出目录失败：Not a directory"},
+      // The system would stop reading at the NUL, at a folder that exists.
+      {request(temp.path().string() + std::string("\0/x", 3), {file("/a.png")}), "默认输出目录含有无效字符"},
+      {request(temp.path().string() + "/\u202Eevil", {file("/a.png")}), "默认输出目录含有无效字符"},
+      {request("relative/out", {file("/a.png")}), "默认输出目录必须是绝对路径"},
   };
-  for (const auto& [args, message] : cases) EXPECT_EQ(command_error([&] { export_processing_results(args); }), message);
+  for (const auto& [args, message] : cases) {
+    const json& call = args;  // a lambda may not capture a structured binding (C++20, clang 14)
+    EXPECT_EQ(command_error([&] { export_processing_results(call); }), message);
+  }
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ExportTest, StopsLookingForAnUnusedNameAtTheBound) {
+  server.route("/a.png", reply(200, "A"));
+  const fs::path folder = temp / "full";
+  fs::create_directories(folder);
+  testing::write_file(folder / "a.png", "");
+  for (unsigned n = 1; n <= kMaxNumberedName; ++n) testing::write_file(folder / ("a-" + std::to_string(n) + ".png"), "");
+  EXPECT_EQ(command_error([&] { export_processing_results(request(folder.string(), {file("/a.png")})); }),
+            "保存处理结果失败：a.png 的编号已用到 9999，没有可用的文件名");
 }
 
 TEST_F(ExportTest, ArgumentsAreReadLenientlyOrNotAtAll) {
@@ -168,8 +192,10 @@ TEST_F(ExportTest, ArgumentsAreReadLenientlyOrNotAtAll) {
       {missing_url, "invalid argument `request.files[1]`: missing field `url`"},
       {number_dir, "invalid argument `request.outputDir`: expected a string, found a number"},
   };
-  for (const auto& [args, message] : unreadable)
-    EXPECT_EQ(command_error([&] { export_processing_results(args); }), message) << args.dump();
+  for (const auto& [args, message] : unreadable) {
+    const json& call = args;
+    EXPECT_EQ(command_error([&] { export_processing_results(call); }), message) << call.dump();
+  }
   EXPECT_FALSE(fs::exists(temp / "other"));
   EXPECT_EQ(server.requests().size(), 1u);
 }

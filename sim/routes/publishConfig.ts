@@ -1,0 +1,74 @@
+// The publish item configuration and per-account publish settings, as the new-task flow reads them.
+// Some demo accounts have no stored item defaults, so clients resolve theirs from the configuration.
+import type { FastifyPluginAsync } from 'fastify'
+import { callerOf } from '../auth'
+import type { SimState } from '../state'
+
+export interface SimPublishSettings {
+  item_defaults?: Record<string, unknown>
+  content_rules?: Record<string, unknown>
+}
+
+const DEFAULT_CONTENT_RULES = { publish_seed_after_item: false, publish_search_after_item: false, detect_duplicate_video: true, topic_keyword: '' }
+
+export function publishItemConfigOf(state: SimState): Record<string, unknown> {
+  return state.resource('publish-item-config', () => ({
+    price: '888',
+    shipping_time: '15',
+    sizes: ['S', 'M', 'L'],
+    enable_premium_sku: false,
+    premium_sku_suffix: '优质版',
+    premium_sku_price_increment: '5',
+    multi_account_price_decrement_enabled: false,
+    multi_account_price_decrement_amount: '2',
+    enable_size_level_spec_code: false,
+    pdd_group_price_percent: '95',
+    colors: [],
+    platform_configs: { pdd: { shipping_time: '5', sizes: ['M', 'L', 'XL'] } },
+    platform_shipping_times: { dy: '48' },
+    // The discount shop sells one-size goods with a premium version; others use the platform level.
+    account_configs: { 'pdd:pdd-outlet': { shipping_time: '3', sizes: ['均码'], enable_premium_sku: true } },
+  }))
+}
+
+/** Stored settings by `<owner user id>:<platform>:<account id>`; the operator's own space is `admin`. */
+export function publishSettingsOf(state: SimState): Map<string, SimPublishSettings> {
+  return state.resource(
+    'publish-settings',
+    () =>
+      new Map<string, SimPublishSettings>([
+        // Stored for two demo accounts only: the rest are resolved from the configuration.
+        [
+          publishSettingsKey('admin', 'qn', 'qn-flagship'),
+          { item_defaults: { price: '99', shipping_time: '48', sizes: ['S', 'M', 'L', 'XL'], enable_premium_sku: true, premium_sku_suffix: '优质版' } },
+        ],
+        [publishSettingsKey('u-shop-a', 'qn', 'hd-qn-01'), { item_defaults: { price: '129', shipping_time: '7', sizes: ['M', 'L'] } }],
+      ]),
+  )
+}
+
+export function publishSettingsKey(owner: string, platform: string, accountId: string): string {
+  return `${owner}:${platform}:${accountId}`
+}
+
+const MAX_QUERY_TEXT = 200
+
+export const publishConfigRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, { state }) => {
+  app.get('/config/publish-item', async () => ({ config: publishItemConfigOf(state) }))
+
+  app.get<{ Querystring: { platform?: string; account_id?: string; user_id?: string } }>('/config/publish-settings', async (request, reply) => {
+    const { platform = '', account_id: accountId = '', user_id: userId = '' } = request.query
+    if (!['qn', 'pdd', 'dy'].includes(platform)) return reply.code(422).send({ detail: '发布平台无效' })
+    if (accountId.length > MAX_QUERY_TEXT || userId.length > MAX_QUERY_TEXT) return reply.code(422).send({ detail: '参数过长' })
+    const { user } = callerOf(request)
+    // Only the operator may read another user space's settings.
+    const owner = user.role === 'admin' ? userId || 'admin' : user.id
+    const stored = accountId ? publishSettingsOf(state).get(publishSettingsKey(owner, platform, accountId)) : undefined
+    return {
+      platform,
+      account_id: accountId,
+      ...(stored?.item_defaults ? { item_defaults: stored.item_defaults } : {}),
+      content_rules: stored?.content_rules ?? DEFAULT_CONTENT_RULES,
+    }
+  })
+}
