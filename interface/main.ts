@@ -33,10 +33,13 @@ const startConnecting = () => setTimeout(() => void backend.startAutoConnect(), 
 if (isDesktopHost()) void showWhenDrawn().finally(startConnecting)
 else startConnecting()
 
+/** A host that never answers the show request must not keep the panel from connecting. */
+const SHOW_ANSWER_MS = 2000
+
 async function showWhenDrawn(): Promise<void> {
   await nextTick()
   await animationFrames(2)
-  await hostWindow.show()
+  await Promise.race([hostWindow.show(), new Promise((resolve) => window.setTimeout(resolve, SHOW_ANSWER_MS))])
 }
 
 /** Resolves after `count` frames, or after a short fallback when frames are not delivered. */

@@ -3,7 +3,7 @@
 // returned, and `templates` holds the answer of the newest load (an older answer never overwrites it).
 import { defineStore } from 'pinia'
 import { ref, shallowRef } from 'vue'
-import { apiRequest, errorMessageOf, jsonPut } from '@/core/request'
+import { LONG_JOB_TIMEOUT_MS, apiRequest, errorMessageOf, jsonPut } from '@/core/request'
 import { signPreviewLinks } from '@/core/files'
 import {
   pathsToSign,
@@ -94,7 +94,7 @@ export const useAiImageStore = defineStore('ai-image', () => {
   }
 
   function createSplitTask(form: FormData): Promise<SplitTaskAnswer> {
-    return apiRequest<SplitTaskAnswer>('/ai-image/split-tasks', { method: 'POST', body: form })
+    return apiRequest<SplitTaskAnswer>('/ai-image/split-tasks', { method: 'POST', body: form, timeoutMs: LONG_JOB_TIMEOUT_MS })
   }
 
   return {

@@ -1,7 +1,7 @@
 // File upload and signed preview links. Picture and video elements cannot send the credential
 // header, so the server signs each path for a short time and the signature travels in the link.
 import { currentConnection } from './connection'
-import { ApiError, apiRequest, apiUrl, credentialHeaders, errorMessageOf } from './request'
+import { AnswerTooLargeError, ApiError, MAX_ANSWER_BYTES, apiRequest, apiUrl, credentialHeaders, errorMessageOf, requestTimeoutError } from './request'
 
 export interface UploadedFile {
   name: string
@@ -35,6 +35,9 @@ export function uploadFiles(form: FormData): Promise<UploadAnswer> {
   return apiRequest<UploadAnswer>('/files/upload', { method: 'POST', body: form, timeoutMs: UPLOAD_TIMEOUT_MS })
 }
 
+/** A watched upload sees its progress, so it is given up only after this long without any. */
+export const UPLOAD_SILENCE_MS = 60000
+
 export interface UploadWatch {
   signal?: AbortSignal
   /** Bytes of the request body sent so far. */
@@ -53,10 +56,33 @@ export function uploadFilesWatched(form: FormData, watch: UploadWatch = {}): Pro
     request.open('POST', apiUrl(connection, '/files/upload'))
     for (const [name, value] of Object.entries(credentialHeaders(connection))) request.setRequestHeader(name, value)
     request.responseType = 'text'
-    const abort = () => request.abort()
+    // Ends the request for the caller's abort, for silence and for an answer over the ceiling;
+    // `failure` says which, so onabort can report it.
+    let failure: unknown = null
+    const stop = (reason: unknown) => {
+      failure ??= reason
+      request.abort()
+    }
+    const abort = () => stop(new DOMException('上传已取消', 'AbortError'))
+    let silence: ReturnType<typeof setTimeout> | undefined
+    const heard = () => {
+      clearTimeout(silence)
+      silence = setTimeout(() => stop(requestTimeoutError(UPLOAD_SILENCE_MS)), UPLOAD_SILENCE_MS)
+    }
     watch.signal?.addEventListener('abort', abort, { once: true })
-    const done = () => watch.signal?.removeEventListener('abort', abort)
-    request.upload.onprogress = (event) => watch.onProgress?.(event.loaded)
+    const done = () => {
+      clearTimeout(silence)
+      watch.signal?.removeEventListener('abort', abort)
+    }
+    heard()
+    request.upload.onprogress = (event) => {
+      heard()
+      watch.onProgress?.(event.loaded)
+    }
+    request.onprogress = (event) => {
+      if (event.loaded > MAX_ANSWER_BYTES) stop(new AnswerTooLargeError(MAX_ANSWER_BYTES))
+      else heard()
+    }
     request.onload = () => {
       done()
       let body: unknown = null
@@ -75,7 +101,7 @@ export function uploadFilesWatched(form: FormData, watch: UploadWatch = {}): Pro
     }
     request.onabort = () => {
       done()
-      reject(new DOMException('上传已取消', 'AbortError'))
+      reject(failure ?? new DOMException('上传已取消', 'AbortError'))
     }
     request.send(form)
   })

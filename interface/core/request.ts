@@ -101,6 +101,11 @@ function headerRecord(init: HeadersInit | undefined): Record<string, string> {
 
 /** Default silence bound of a request: no answer, or no new part of its body, for this long. */
 export const REQUEST_TIMEOUT_MS = 30000
+/**
+ * Silence bound of requests the server answers only once a long job is done (a queue reset,
+ * a relay deployment, AI image generation): nothing comes back until then.
+ */
+export const LONG_JOB_TIMEOUT_MS = 300000
 /** Answers larger than this are refused unread: parsing them could take the page down. */
 export const MAX_ANSWER_BYTES = 32 * 1024 * 1024
 /** A failed answer is only read for its message; a larger body counts as not JSON. */

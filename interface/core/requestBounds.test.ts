@@ -1,9 +1,11 @@
 // happy-dom's fetch cannot abort while its CORS preflight is pending; a browser can. These tests
 // need the abort, so this file skips the same-origin emulation.
 // @vitest-environment-options {"settings":{"fetch":{"disableSameOriginPolicy":true}}}
-import { afterEach, describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import type { ServerResponse } from 'node:http'
 import { AnswerTooLargeError, MAX_ANSWER_BYTES, isTimeoutError, requestWith } from './request'
+import { UPLOAD_SILENCE_MS, uploadFilesWatched } from './files'
+import { adoptConnection } from './connection'
 import { startLoopbackServer, type LoopbackHandler, type LoopbackServer } from '../testing/loopbackServer'
 
 let server: LoopbackServer | null = null
@@ -97,5 +99,22 @@ describe('size ceiling', () => {
     })
     const error = await failureOf(requestWith({ baseUrl: url }, '/tasks'))
     expect(error).toMatchObject({ name: 'ApiError', status: 500, message: 'Internal Server Error' })
+  })
+})
+
+describe('watched upload', () => {
+  it('gives up when the server takes the body and never answers', async () => {
+    const url = await answerWith((request) => request.resume())
+    adoptConnection({ baseUrl: url, token: 't' })
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    try {
+      const form = new FormData()
+      form.append('files', new Blob(['pixels']), 'a.png')
+      const upload = failureOf(uploadFilesWatched(form))
+      await vi.advanceTimersByTimeAsync(UPLOAD_SILENCE_MS)
+      expect(isTimeoutError(await upload)).toBe(true)
+    } finally {
+      vi.useRealTimers()
+    }
   })
 })

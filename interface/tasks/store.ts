@@ -4,7 +4,7 @@
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef } from 'vue'
 import { useBackendStore } from '@/core/backend'
-import { apiRequest, errorMessageOf, jsonPut, type RequestOptions } from '@/core/request'
+import { LONG_JOB_TIMEOUT_MS, apiRequest, errorMessageOf, jsonPut, type RequestOptions } from '@/core/request'
 import { playFailureTone, playSuccessChime } from '@/ui/sounds'
 import {
   isCompletedStatus,
@@ -22,8 +22,6 @@ import { mergeTaskList } from './mergeTaskList'
 const JSON_HEADERS = { 'Content-Type': 'application/json' }
 /** Background reads give up after this much silence, so a stalled one never holds the next. */
 export const READ_TIMEOUT_MS = 10000
-/** A queue reset deletes files on the server and answers only when done. */
-export const RESET_TIMEOUT_MS = 300000
 export const TASK_LIST_NOT_ARRAY = '任务列表格式错误：服务端没有返回任务数组'
 export const DASHBOARD_NOT_RECORD = '工作台统计格式错误：服务端没有返回统计记录'
 
@@ -229,7 +227,7 @@ export const useTasksStore = defineStore('tasks', () => {
 
   /** The list is left alone: the server announces `tasks.cleared` and the shell reloads. */
   function resetTaskQueue(): Promise<TaskResetAnswer> {
-    return apiRequest<TaskResetAnswer>('/tasks/reset', { method: 'POST', timeoutMs: RESET_TIMEOUT_MS })
+    return apiRequest<TaskResetAnswer>('/tasks/reset', { method: 'POST', timeoutMs: LONG_JOB_TIMEOUT_MS })
   }
 
   return {

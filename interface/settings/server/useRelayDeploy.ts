@@ -1,7 +1,7 @@
 // One-step relay deployment. The server password lives in its field only and is cleared once used.
 import { computed, ref, watch } from 'vue'
 import { useBackendStore } from '@/core/backend'
-import { apiRequest } from '@/core/request'
+import { LONG_JOB_TIMEOUT_MS, apiRequest } from '@/core/request'
 import { failureMessage, showSettingsResult } from '../saveStatus'
 import { hostNameOf, publicAddress, relayDomain, relayPublicUrl } from './relayStatus'
 
@@ -42,6 +42,7 @@ export function useRelayDeploy(refresh: () => Promise<void>) {
     try {
       const answer = await apiRequest<DeployAnswer>('/admin/relay/deploy', {
         method: 'POST',
+        timeoutMs: LONG_JOB_TIMEOUT_MS,
         headers: { 'Content-Type': 'application/json' },
         body: JSON.stringify({
           server_address: address,
