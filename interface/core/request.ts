@@ -79,10 +79,15 @@ function headerRecord(init: HeadersInit | undefined): Record<string, string> {
   return record
 }
 
+export interface RequestOptions extends RequestInit {
+  /** Answer the body as text instead of parsed JSON, for callers that read large answers themselves. */
+  asText?: boolean
+}
+
 export async function requestWith<T = unknown>(
   connection: Partial<ServerConnection>,
   path: string,
-  options: RequestInit = {},
+  options: RequestOptions = {},
 ): Promise<T> {
   const headers = headerRecord(options.headers)
   const present = new Set(Object.keys(headers).map((name) => name.toLowerCase()))
@@ -97,8 +102,8 @@ export async function requestWith<T = unknown>(
     credentials: 'omit',
   })
   if (!response.ok) throw await apiErrorOf(response)
-  if (response.status === 204) return undefined as T
-  return (await response.json()) as T
+  if (response.status === 204) return (options.asText ? '' : undefined) as T
+  return (options.asText ? await response.text() : await response.json()) as T
 }
 
 async function apiErrorOf(response: Response): Promise<ApiError> {
@@ -115,6 +120,6 @@ async function apiErrorOf(response: Response): Promise<ApiError> {
   return new ApiError(message, response.status, detail)
 }
 
-export function apiRequest<T = unknown>(path: string, options: RequestInit = {}): Promise<T> {
+export function apiRequest<T = unknown>(path: string, options: RequestOptions = {}): Promise<T> {
   return requestWith<T>(currentConnection(), path, options)
 }

@@ -17,6 +17,7 @@ import {
   type TaskResetAnswer,
 } from './taskRecord'
 import { mergeTaskList } from './mergeTaskList'
+import { TaskListReader } from './taskListReader'
 
 const JSON_HEADERS = { 'Content-Type': 'application/json' }
 
@@ -49,6 +50,9 @@ export const useTasksStore = defineStore('tasks', () => {
     }
     return counts
   })
+
+  // Reads the list answer in slices and keeps the records of tasks that did not change.
+  const listReader = new TaskListReader()
 
   let dashboardReload: Promise<DashboardRecord> | null = null
   let dashboardWanted = false
@@ -90,10 +94,14 @@ export const useTasksStore = defineStore('tasks', () => {
     error.value = null
     try {
       // Both are waited for, so `loading` covers the whole load even when one fails early.
-      const [dashboardLoad, listLoad] = await Promise.allSettled([refreshDashboard(), apiRequest<TaskRecord[]>('/tasks')])
+      const [dashboardLoad, listLoad] = await Promise.allSettled([
+        refreshDashboard(),
+        apiRequest<string>('/tasks', { asText: true }).then((text) => listReader.read(text)),
+      ])
       if (dashboardLoad.status === 'rejected') throw dashboardLoad.reason
       if (listLoad.status === 'rejected') throw listLoad.reason
-      tasks.value = mergeTaskList(tasks.value, listLoad.value)
+      // An unchanged list stays the same array: nothing downstream recomputes.
+      tasks.value = mergeTaskList(tasks.value, listLoad.value as TaskRecord[])
     } catch (caught) {
       error.value = errorMessageOf(caught, '加载数据失败')
       throw caught
