@@ -5,6 +5,8 @@
 //
 //   npx tsx bench/task-board/board.bench.ts <interface build for Chromium>
 //   BENCH_SCALE=0.3 shortens every phase; BENCH_ENGINES=chromium or =window runs one engine.
+//   To compare configurations: KOVRA_RENDERING=gpu|software overrides the window's own choice of
+//   painting, and BENCH_STYLE=full|lite forces the interface's style in both engines.
 import { startSim } from '../../sim/server'
 import { taskQueueOf } from '../../sim/taskQueue'
 import { workerOf } from '../../sim/workerState'
@@ -21,6 +23,7 @@ const QUIET_MS = 10_000 * SCALE
 const BUSY_MS = 20_000 * SCALE
 const TOKEN = 'bench-operator-token'
 const ENGINES = (process.env.BENCH_ENGINES ?? 'chromium,window').split(',')
+const STYLE = process.env.BENCH_STYLE
 
 const PHASES = ['baseline', 'scrolling', 'paused', 'updates'] as const
 type Phase = (typeof PHASES)[number]
@@ -81,6 +84,10 @@ try {
   for (const which of ENGINES) {
     const engine = which === 'window' ? await openWindow(sim, TOKEN) : await openChromium(sim, BUILD_DIR, TOKEN)
     try {
+      if (STYLE) {
+        await engine.run(`document.documentElement.classList.toggle('kv-lite', ${STYLE === 'lite'})`)
+        engine.name += `, ${STYLE} style forced`
+      }
       const { rows, ...stats } = await runPhases(engine)
       results.push({ engine: engine.name, rows, stats })
     } finally {

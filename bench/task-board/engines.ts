@@ -76,7 +76,7 @@ export async function openWindow(sim: RunningSim, token: string): Promise<Engine
       run: <T>(body: string) => session.run<T>(body),
       close,
     }
-    engine.name = `kovra window (WebKitGTK, Xvfb, ${await engine.run<string>(`return document.documentElement.classList.contains('kv-lite') ? 'light style' : 'full style'`)})`
+    engine.name = `kovra window (WebKitGTK, Xvfb, ${await engine.run<string>(`return window.__kovraRendering`)} painting)`
     await engine.run(OPEN_BOARD)
     return engine
   } catch (error) {

@@ -54,19 +54,20 @@ export const MEASURE_IN_PAGE = `async function (duration) {
 }`
 
 
-// Runs in the page: puts 300 plain rows (no framework, no effects) over the hidden panel in the
-// same document, or takes them away again. Styles are set from script: the host's policy refuses
+// Runs in the page: puts 300 plain rows (no framework, no effects) over the panel in the same
+// document, or takes them away again. The panel is made invisible, not removed from layout, so
+// its list keeps its measured rows. Styles are set from script: the host's policy refuses
 // inline style attributes.
 export const PLAIN_ROWS_IN_PAGE = `function (show) {
   const app = document.getElementById('app')
   const old = document.getElementById('kv-bench-plain-rows')
   if (old) old.remove()
-  app.style.display = show ? 'none' : ''
+  app.style.visibility = show ? 'hidden' : ''
   if (!show) return
   const scroller = document.createElement('div')
   scroller.id = 'kv-bench-plain-rows'
   scroller.setAttribute('data-task-scroller', '')
-  Object.assign(scroller.style, { height: '700px', overflow: 'auto' })
+  Object.assign(scroller.style, { position: 'fixed', top: '0', left: '0', right: '0', height: '700px', overflow: 'auto' })
   for (let index = 0; index < 300; index += 1) {
     const row = document.createElement('div')
     Object.assign(row.style, { height: '84px', margin: '8px', borderRadius: '16px', background: '#1c2230', color: '#ddd' })

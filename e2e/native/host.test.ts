@@ -1,7 +1,7 @@
 // The desktop host as the user gets it: the real binary in a real window, through WebDriver.
 import { spawn } from 'node:child_process'
 import { connect } from 'node:net'
-import { existsSync } from 'node:fs'
+import { existsSync, readdirSync } from 'node:fs'
 import { fileURLToPath } from 'node:url'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startDesktop, type Desktop } from './desktop'
@@ -142,6 +142,34 @@ describe('the panel window', () => {
       await secrets.remove('token')
       return { stored, removed: await secrets.get('token') }`)
     expect(result).toEqual({ stored: 'séc-1', removed: null })
+  })
+})
+
+// A GPU the system can render with shows up as a DRM render node; this machine may have none.
+const machineHasGpu = existsSync('/dev/dri') && readdirSync('/dev/dri').some((name) => name.startsWith('renderD'))
+const paintingOf = (session: Session) =>
+  session.execute<{ rendering: string; light: boolean }>(
+    `return { rendering: window.__kovraRendering, light: document.documentElement.classList.contains('kv-lite') }`,
+  )
+
+describe('painting', () => {
+  it('paints in software with the light style when the machine has no GPU, and as WebKit does when it has one', async () => {
+    const desktop = await startDesktop({ secretService: false })
+    try {
+      for (const forced of [undefined, 'gpu', 'software'] as const) {
+        const env = { ...desktop.env, KOVRA_RENDERING: forced }
+        const { driver, session } = await startPanel({ ...desktop, env })
+        try {
+          const software = forced ? forced === 'software' : !machineHasGpu
+          expect(await paintingOf(session)).toEqual({ rendering: software ? 'software' : 'gpu', light: software })
+        } finally {
+          await session.end().catch(() => {})
+          driver.stop()
+        }
+      }
+    } finally {
+      desktop.stop()
+    }
   })
 })
 

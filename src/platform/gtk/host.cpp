@@ -48,6 +48,7 @@ int run_host(const app::AppContext& context, const HostOptions& options) {
   bridge::EventRegistry events;
   WebKitWebContext* web_context = gtk::create_web_context(context, options.automation);
   gtk::MainWindow window(context, web_context, options.automation, events);
+  gtk::apply_rendering(window.view(), gtk::choose_rendering());
   AutomationTarget automation{&context, &window};
   if (options.automation)
     g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &automation);
