@@ -56,7 +56,7 @@ export async function buildSim(options: SimOptions = {}): Promise<{ app: Fastify
   if (options.clientUpdate) setClientUpdateMode(state, options.clientUpdate)
 
   // Path segments such as account aliases arrive percent-encoded: room for 64 CJK characters.
-  const app = Fastify({ logger: false, bodyLimit: 64 * 1024 * 1024, maxParamLength: 1024 })
+  const app = Fastify({ logger: false, bodyLimit: 64 * 1024 * 1024, routerOptions: { maxParamLength: 1024 } })
   await app.register(cors, {
     origin: true,
     methods: ['GET', 'POST', 'PUT', 'PATCH', 'DELETE', 'OPTIONS'],

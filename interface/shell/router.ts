@@ -1,13 +1,13 @@
 import { createRouter, createWebHistory, type RouteLocationNormalizedLoaded, type RouteRecordRaw } from 'vue-router'
 import OverviewPage from '@/workbench/OverviewPage.vue'
 import TaskListPage from '@/tasks/TaskListPage.vue'
+import AccountsPage from '@/accounts/AccountsPage.vue'
 import PlaceholderPage from './PlaceholderPage.vue'
 
 // Pages still to come show a plain placeholder; their routes, guard and rail items are final.
 
 const NewTaskPage = PlaceholderPage
 const ProcessorPage = PlaceholderPage
-const AccountsPage = PlaceholderPage
 const SettingsPage = PlaceholderPage
 
 export const routes: RouteRecordRaw[] = [

@@ -1,0 +1,176 @@
+// The accounts page in Chromium against a real sim: adding an account through its SMS login,
+// a failed login filled in again, what a user space may do with a shared copy, sharing, and
+// the workbench that a running task blocks.
+import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import type { Locator, Page } from 'playwright-core'
+import { E2E_OPERATOR_TOKEN, useBrowserEnv } from './fixtures'
+import { seriousAxeFindings } from './axe'
+import { accountStoreOf } from '../../sim/accountStore'
+import { accountSessionsOf } from '../../sim/accountSessions'
+import { taskQueueOf } from '../../sim/taskQueue'
+
+// No demo data: every account and task here is one a test made. The login takes its normal pace.
+const env = useBrowserEnv({ seed: 'empty', speed: 1 })
+
+const SHOP_A_DEVICE = 'dev_accounts_a'
+const SHOP_B_DEVICE = 'dev_accounts_b'
+
+const pageErrors: string[] = []
+afterEach(() => {
+  expect(pageErrors.splice(0)).toEqual([])
+})
+
+beforeAll(() => {
+  const state = env.sim.state
+  state.addUser({ id: 'u-a', name: '华东店铺组', role: 'user' })
+  state.addUser({ id: 'u-b', name: '华南店铺组', role: 'user' })
+  state.addUser({ id: 'u-off', name: '停用店铺组', role: 'user', status: 'disabled' })
+  state.addDevice({ id: 'dev-a', name: '运营电脑 A', user_id: 'u-a', token: SHOP_A_DEVICE })
+  state.addDevice({ id: 'dev-b', name: '运营电脑 B', user_id: 'u-b', token: SHOP_B_DEVICE })
+})
+
+beforeEach(() => {
+  const store = accountStoreOf(env.sim.state)
+  const sessions = accountSessionsOf(env.sim.state)
+  for (const row of [...store.all()]) {
+    sessions.forget(row)
+    store.remove(row)
+  }
+  store.add({ platform: 'qn', id: '旗舰店', owner: 'admin', label: '旗舰店 (千牛)', username: 'kovra_flagship', password: 'Demo#1', enabled: true, granted: ['u-a'] })
+  store.add({ platform: 'dy', id: '华东抖店', owner: 'u-a', username: 'hd_dy', password: 'Demo#2', enabled: true })
+  store.add({ platform: 'pdd', id: '备用店', owner: 'admin', username: 'kovra_backup', password: 'Demo#3', enabled: false })
+})
+
+async function openAccounts(who: { deviceToken?: string } = {}): Promise<Page> {
+  const page = await env.openPanel({ ...(who.deviceToken ? { deviceToken: who.deviceToken } : { token: E2E_OPERATOR_TOKEN }), path: '/accounts' })
+  page.on('pageerror', (error) => pageErrors.push(error.message))
+  await page.getByRole('list', { name: '账号列表' }).waitFor()
+  return page
+}
+
+function row(page: Page, key: string): Locator {
+  return page.locator(`[data-account-row][data-account-key="${key}"]`)
+}
+
+const toast = (page: Page) => page.locator('[data-toast]')
+const dialog = (page: Page, name: string) => page.getByRole('dialog', { name })
+
+async function expectNoAxeFindings(page: Page, include?: string): Promise<void> {
+  expect(await seriousAxeFindings(page, include)).toEqual([])
+}
+
+async function fillForm(page: Page, fields: { alias: string; username: string; password: string }): Promise<void> {
+  const form = dialog(page, '添加账号')
+  await form.getByLabel('账号别名').fill(fields.alias)
+  await form.getByLabel('登录账号').fill(fields.username)
+  await form.getByLabel('登录密码').fill(fields.password)
+}
+
+describe('accounts page', () => {
+  it('adds an enabled account through its login: a wrong code is refused, the right one logs in', async () => {
+    const page = await openAccounts()
+    await expectNoAxeFindings(page)
+    await page.getByRole('button', { name: '添加账号' }).click()
+    await fillForm(page, { alias: '新开店', username: 'new_shop', password: 'Pw#2024' })
+    await expectNoAxeFindings(page, '[role="dialog"]')
+    await dialog(page, '添加账号').getByRole('button', { name: '添加账号' }).click()
+
+    const login = dialog(page, '账号登录中')
+    await login.getByText('正在登录账号，请稍候').waitFor()
+    await expect.poll(() => login.getByText('淘宝 / 新开店').count()).toBe(1)
+    const code = login.getByLabel('验证码')
+    await code.waitFor()
+    await expectNoAxeFindings(page, '[role="dialog"]')
+    await code.fill('000000')
+    await login.getByRole('button', { name: '提交验证码' }).click()
+    await expect.poll(() => login.locator('[data-code-error]').textContent()).toBe('验证码错误，请重新输入')
+    await code.fill('246810')
+    await code.press('Enter')
+    await expect.poll(() => login.isVisible()).toBe(false)
+    await expect.poll(() => toast(page).textContent()).toContain('账号登录成功')
+    await row(page, 'qn:新开店').waitFor()
+    expect(accountStoreOf(env.sim.state).find('admin', 'qn', '新开店')?.password).toBe('Pw#2024')
+  })
+
+  it('after a failed login, "重新填写" brings back the same fields', async () => {
+    expect((await env.simControl('POST', '/__sim/accounts/next-login', { outcome: 'error', message: '登录失败：密码错误' })).status).toBe(204)
+    const page = await openAccounts()
+    await page.getByRole('navigation', { name: '账号平台筛选' }).getByRole('button', { name: '拼多多' }).click()
+    await page.getByRole('button', { name: '添加账号' }).click()
+    await fillForm(page, { alias: '拼多多新店', username: 'pdd_new', password: 'Secret#9' })
+    await dialog(page, '添加账号').getByRole('button', { name: '添加账号' }).click()
+
+    const failure = dialog(page, '账号登录失败')
+    await expect.poll(() => failure.locator('[data-login-failure]').textContent()).toBe('登录失败：密码错误')
+    await expectNoAxeFindings(page, '[role="dialog"]')
+    await failure.getByRole('button', { name: '重新填写' }).click()
+    const form = dialog(page, '添加账号')
+    await form.waitFor()
+    expect(await form.getByLabel('账号别名').inputValue()).toBe('拼多多新店')
+    expect(await form.getByLabel('登录账号').inputValue()).toBe('pdd_new')
+    expect(await form.getByLabel('登录密码').inputValue()).toBe('Secret#9')
+    expect(await form.getByLabel('登录密码').getAttribute('type')).toBe('password')
+    expect(await form.locator('[data-select-label]').textContent()).toBe('拼多多')
+    expect(accountStoreOf(env.sim.state).find('admin', 'pdd', '拼多多新店')).toBeUndefined()
+  })
+
+  it('shows a user space its shared copy without edit, share or delete, and keeps the alias of its own account', async () => {
+    const page = await openAccounts({ deviceToken: SHOP_A_DEVICE })
+    const copy = row(page, 'qn:旗舰店')
+    await copy.waitFor()
+    expect(await copy.getByRole('button').count()).toBe(0)
+    await expectNoAxeFindings(page)
+
+    const own = row(page, 'dy:华东抖店')
+    expect(await own.getByRole('button').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('aria-label')))).toEqual(['编辑'])
+    await own.getByRole('button', { name: '编辑' }).click()
+    const form = dialog(page, '编辑账号')
+    expect(await form.getByLabel('账号别名').isDisabled()).toBe(true)
+    await form.getByLabel('登录账号').fill('hd_dy_new')
+    await form.getByRole('button', { name: '保存修改' }).click()
+    await expect.poll(() => toast(page).textContent()).toContain('账号已保存')
+    expect(accountStoreOf(env.sim.state).find('u-a', 'dy', '华东抖店')?.username).toBe('hd_dy_new')
+  })
+
+  it('sharing an account with a user space makes it appear there', async () => {
+    const page = await openAccounts()
+    await row(page, 'qn:旗舰店').getByRole('button', { name: '授权用户' }).click()
+    const share = dialog(page, '授权用户')
+    const offered = share.getByRole('list', { name: '可授权用户' })
+    await offered.waitFor()
+    // The owner's space is not offered, nor a disabled one; the current grant starts chosen.
+    expect(await offered.getByRole('button').evaluateAll((buttons) => buttons.map((b) => [b.textContent?.trim(), b.getAttribute('aria-pressed')]))).toEqual([
+      ['华东店铺组u-a', 'true'],
+      ['华南店铺组u-b', 'false'],
+    ])
+    await expectNoAxeFindings(page, '[role="dialog"]')
+    await offered.getByRole('button', { name: /华南店铺组/ }).click()
+    await share.getByRole('button', { name: '保存授权' }).click()
+    await expect.poll(() => toast(page).textContent()).toContain('授权用户已保存')
+    await expect.poll(() => row(page, 'qn:旗舰店').locator('[data-account-users]').textContent()).toContain('华南店铺组')
+
+    const shopB = await openAccounts({ deviceToken: SHOP_B_DEVICE })
+    await row(shopB, 'qn:旗舰店').waitFor()
+  })
+
+  it('a running task blocks the workbench; "中断并打开" cancels the task and opens it', async () => {
+    const operator = { 'X-Kovra-Token': E2E_OPERATOR_TOKEN }
+    await fetch(`${env.sim.url}/queue/pause`, { method: 'POST', headers: operator })
+    const task = taskQueueOf(env.sim.state).add(
+      { type: 'publish-item', title: '春季新款针织开衫', status: 'processing', platform: 'qn', account: '旗舰店', user_id: 'admin', user_display_name: '管理员' },
+      false,
+    )
+    const page = await openAccounts()
+    await row(page, 'qn:旗舰店').getByRole('button', { name: '打开工作台' }).click()
+    const blocked = dialog(page, '当前业务服务正在运行')
+    await blocked.getByText('春季新款针织开衫 正在使用这个账号。中断后会打开店铺工作台。').waitFor()
+    await expectNoAxeFindings(page, '[role="dialog"]')
+    await blocked.getByRole('button', { name: '中断并打开' }).click()
+    await expect.poll(() => toast(page).textContent()).toContain('已中断当前任务，正在打开工作台')
+    expect(taskQueueOf(env.sim.state).get(task.id)?.status).toBe('cancelled')
+    await row(page, 'qn:旗舰店').getByRole('button', { name: '停止工作台' }).click()
+    await expect.poll(() => toast(page).textContent()).toContain('工作台已关闭')
+    await row(page, 'qn:旗舰店').getByRole('button', { name: '打开工作台' }).waitFor()
+    await fetch(`${env.sim.url}/queue/resume`, { method: 'POST', headers: operator })
+  })
+})
