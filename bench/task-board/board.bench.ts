@@ -13,6 +13,7 @@ import { workerOf } from '../../sim/workerState'
 import { seedBoardTasks } from './seedTasks'
 import { MEASURE_IN_PAGE, PLAIN_ROWS_IN_PAGE, SET_HIDDEN_IN_PAGE, type FrameStats } from './measureInPage'
 import { openChromium, openWindow, type Engine } from './engines'
+import { cpuMs } from '../processTree'
 
 const BUILD_DIR = process.argv[2] ?? new URL('../../build/bench/task-board/interface', import.meta.url).pathname
 const TASKS = 5000
@@ -53,11 +54,17 @@ function startUpdates(): () => void {
   return () => clearInterval(timer)
 }
 
-async function measure(engine: Engine, durationMs: number): Promise<FrameStats> {
-  return engine.run<FrameStats>(`return (${MEASURE_IN_PAGE})(${durationMs})`)
+type PhaseStats = FrameStats & { cpuMsPerFrame: number }
+
+/** Frames of one phase, and the CPU time the engine's processes spent per frame meanwhile. */
+async function measure(engine: Engine, durationMs: number): Promise<PhaseStats> {
+  const processes = engine.processes()
+  const before = cpuMs(processes)
+  const frames = await engine.run<FrameStats>(`return (${MEASURE_IN_PAGE})(${durationMs})`)
+  return { ...frames, cpuMsPerFrame: (cpuMs(processes) - before) / Math.max(1, frames.frames) }
 }
 
-async function runPhases(engine: Engine): Promise<Record<Phase, FrameStats> & { rows: number }> {
+async function runPhases(engine: Engine): Promise<Record<Phase, PhaseStats> & { rows: number }> {
   await new Promise((resolve) => setTimeout(resolve, WARM_UP_MS))
   const rows = await engine.run<number>(`return document.querySelectorAll('[data-row-id]').length`)
   // The machine's pace at this moment: plain rows over the hidden panel, with polling paused.
@@ -79,7 +86,7 @@ async function runPhases(engine: Engine): Promise<Record<Phase, FrameStats> & { 
   return { rows, baseline, scrolling, paused, updates }
 }
 
-const results: { engine: string; rows: number; stats: Record<Phase, FrameStats> }[] = []
+const results: { engine: string; rows: number; stats: Record<Phase, PhaseStats> }[] = []
 try {
   for (const which of ENGINES) {
     const engine = which === 'window' ? await openWindow(sim, TOKEN) : await openChromium(sim, BUILD_DIR, TOKEN)
@@ -98,19 +105,21 @@ try {
   await sim.close()
 }
 
-const cell = (s: FrameStats) => `${s.medianFps} | ${s.worstSecondFps} | ${s.longestFrameMs.toFixed(0)} | ${s.framesOver50} of ${s.frames}`
+const cell = (s: PhaseStats) =>
+  `${s.medianFps} | ${s.worstSecondFps} | ${s.longestFrameMs.toFixed(0)} | ${s.framesOver50} of ${s.frames} | ${s.cpuMsPerFrame.toFixed(0)}`
 const load = (await import('node:os')).loadavg()[0].toFixed(1)
 console.log(`task board, ${TASKS} tasks, phases of ${QUIET_MS / 1000} s (${BUSY_MS / 1000} s with updates, ${sent} sent), load average ${load}`)
 console.log('')
-console.log(`| phase | ${results.map((r) => `${r.engine}: median fps | worst second fps | longest frame ms | frames > 50 ms`).join(' | ')} |`)
-console.log(`|---|${results.map(() => '---:|---:|---:|---:').join('|')}|`)
+console.log(`| phase | ${results.map((r) => `${r.engine}: median fps | worst second fps | longest frame ms | frames > 50 ms | CPU ms per frame`).join(' | ')} |`)
+console.log(`|---|${results.map(() => '---:|---:|---:|---:|---:').join('|')}|`)
 for (const phase of PHASES) console.log(`| ${PHASE_NAMES[phase]} | ${results.map((r) => cell(r.stats[phase])).join(' | ')} |`)
 console.log('')
-console.log('| engine | rows in the document | board median fps / baseline (worst phase) | board frames > 50 ms (worst phase) |')
-console.log('|---|---:|---:|---:|')
+console.log('| engine | rows in the document | board median fps / baseline (worst phase) | board frames > 50 ms (worst phase) | board CPU ms per frame / baseline (worst phase) |')
+console.log('|---|---:|---:|---:|---:|')
 for (const r of results) {
   const board = PHASES.filter((phase) => phase !== 'baseline').map((phase) => r.stats[phase])
   const ratio = Math.min(...board.map((s) => s.medianFps)) / Math.max(1, r.stats.baseline.medianFps)
   const share = Math.max(...board.map((s) => s.framesOver50 / Math.max(1, s.frames)))
-  console.log(`| ${r.engine} | ${r.rows} | ${ratio.toFixed(2)} | ${(share * 100).toFixed(1)} % |`)
+  const cpu = Math.max(...board.map((s) => s.cpuMsPerFrame)) / Math.max(1, r.stats.baseline.cpuMsPerFrame)
+  console.log(`| ${r.engine} | ${r.rows} | ${ratio.toFixed(2)} | ${(share * 100).toFixed(1)} % | ${cpu.toFixed(2)} |`)
 }

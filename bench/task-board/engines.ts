@@ -7,9 +7,12 @@ import type { RunningSim } from '../../sim/server'
 import { serveBuild } from '../../e2e/browser/staticServer'
 import { startDesktop } from '../../e2e/native/desktop'
 import { binary, connectThroughForm, startPanel } from '../../e2e/native/panel'
+import { commandName, tree } from '../processTree'
 
 export interface Engine {
   name: string
+  /** The engine's processes (browser, renderer, GPU or web, network), for their CPU time. */
+  processes(): number[]
   /** Runs an async function body in the page and answers what it resolves to. */
   run<T>(body: string): Promise<T>
   close(): Promise<void>
@@ -46,6 +49,7 @@ export async function openChromium(sim: RunningSim, buildDir: string, token: str
     await page.waitForFunction(() => (document.getElementById('app') as any)?.__vue_app__?.config.globalProperties.$pinia._s.get('backend')?.isReady, null, { timeout: 120_000 })
     const engine: Engine = {
       name: 'Chromium headless',
+      processes: () => tree(process.pid).filter((pid) => /chrom/i.test(commandName(pid))),
       run: <T>(body: string) => page.evaluate(`(async () => { ${body} })()`) as Promise<T>,
       close,
     }
@@ -73,6 +77,8 @@ export async function openWindow(sim: RunningSim, token: string): Promise<Engine
     await session.setScriptTimeout(600_000)
     const engine: Engine = {
       name: 'kovra window (WebKitGTK, Xvfb)',
+      // kovra and its web and network processes: the driver's tree without the driver.
+      processes: () => tree(panel!.driver.pid).slice(1),
       run: <T>(body: string) => session.run<T>(body),
       close,
     }

@@ -7,12 +7,14 @@ export interface FrameStats {
   framesOver50: number
 }
 
-// Runs in the page: scrolls the task list up and down at 2.4 px/ms for `duration` ms and
-// records each animation frame's length. Kept as text so it reaches the page unchanged.
+// Runs in the page: scrolls the task list up and down by 40 px a frame (2.4 px/ms at 60 fps) for
+// `duration` ms and records each animation frame's length. A fixed step per frame keeps each
+// frame's work the same however slow the machine is, so CPU time per frame can be compared
+// between runs at different loads. Kept as text so it reaches the page unchanged.
 export const MEASURE_IN_PAGE = `async function (duration) {
   const scroller = document.querySelector('[data-task-scroller]')
   if (!scroller) throw new Error('no task list on the page')
-  const pxPerMs = 2.4
+  const pxPerFrame = 40
   const frames = []
   const perSecond = new Map()
   await new Promise(function (resolve) {
@@ -28,7 +30,7 @@ export const MEASURE_IN_PAGE = `async function (duration) {
         perSecond.set(second, (perSecond.get(second) || 0) + 1)
       }
       const max = scroller.scrollHeight - scroller.clientHeight
-      let next = scroller.scrollTop + direction * pxPerMs * (time - last || 16)
+      let next = scroller.scrollTop + direction * pxPerFrame
       if (next >= max || next <= 0) {
         direction = -direction
         next = Math.max(0, Math.min(max, next))
