@@ -153,22 +153,23 @@ const paintingOf = (session: Session) =>
   )
 
 describe('painting', () => {
-  it('paints in software with the light style when the machine has no GPU, and as WebKit does when it has one', async () => {
-    const desktop = await startDesktop({ secretService: false })
+  let desktop: Desktop
+  beforeAll(async () => {
+    desktop = await startDesktop({ secretService: false })
+  })
+  afterAll(() => desktop?.stop())
+
+  it.each([
+    ['as the machine offers', undefined, !machineHasGpu],
+    ['with a GPU', 'gpu', false],
+    ['without a GPU', 'software', true],
+  ] as const)('paints %s: without layers and with the light style only where there is no GPU', async (_name, forced, software) => {
+    const { driver, session } = await startPanel({ ...desktop, env: { ...desktop.env, KOVRA_RENDERING: forced } })
     try {
-      for (const forced of [undefined, 'gpu', 'software'] as const) {
-        const env = { ...desktop.env, KOVRA_RENDERING: forced }
-        const { driver, session } = await startPanel({ ...desktop, env })
-        try {
-          const software = forced ? forced === 'software' : !machineHasGpu
-          expect(await paintingOf(session)).toEqual({ rendering: software ? 'software' : 'gpu', light: software })
-        } finally {
-          await session.end().catch(() => {})
-          driver.stop()
-        }
-      }
+      expect(await paintingOf(session)).toEqual({ rendering: software ? 'software' : 'gpu', light: software })
     } finally {
-      desktop.stop()
+      await session.end().catch(() => {})
+      driver.stop()
     }
   })
 })
