@@ -13,7 +13,7 @@ import { workerOf } from '../../sim/workerState'
 import { seedBoardTasks } from './seedTasks'
 import { MEASURE_IN_PAGE, PLAIN_ROWS_IN_PAGE, SET_HIDDEN_IN_PAGE, type FrameStats } from './measureInPage'
 import { openChromium, openWindow, type Engine } from './engines'
-import { cpuMs } from '../processTree'
+import { commandName, cpuMs } from '../processTree'
 
 const BUILD_DIR = process.argv[2] ?? new URL('../../build/bench/task-board/interface', import.meta.url).pathname
 const TASKS = 5000
@@ -59,9 +59,12 @@ type PhaseStats = FrameStats & { cpuMsPerFrame: number }
 /** Frames of one phase, and the CPU time the engine's processes spent per frame meanwhile. */
 async function measure(engine: Engine, durationMs: number): Promise<PhaseStats> {
   const processes = engine.processes()
-  const before = cpuMs(processes)
+  const before = processes.map((pid) => cpuMs([pid]))
   const frames = await engine.run<FrameStats>(`return (${MEASURE_IN_PAGE})(${durationMs})`)
-  return { ...frames, cpuMsPerFrame: (cpuMs(processes) - before) / Math.max(1, frames.frames) }
+  const spent = processes.map((pid, index) => (cpuMs([pid]) - before[index]) / Math.max(1, frames.frames))
+  // Where the time goes, on the side: CPU ms per frame by process.
+  console.error(`${engine.name}: ${processes.map((pid, index) => `${commandName(pid)} ${spent[index].toFixed(0)}`).join(', ')}`)
+  return { ...frames, cpuMsPerFrame: spent.reduce((sum, ms) => sum + ms, 0) }
 }
 
 async function runPhases(engine: Engine): Promise<Record<Phase, PhaseStats> & { rows: number }> {
