@@ -17,11 +17,21 @@ import { plannedFailureHook, testControlRoutes } from './routes/testControls'
 import { taskRoutes } from './routes/tasks'
 import { dashboardRoutes } from './routes/dashboard'
 import { processingRoutes } from './routes/processing'
+import { aiImageTemplateRoutes } from './routes/aiImageTemplates'
+import { aiImageSplitTaskRoutes } from './routes/aiImageSplitTasks'
+import { publishConfigRoutes } from './routes/publishConfig'
+import { aiImageSettingsRoutes } from './routes/aiImageSettings'
+import { modelConfigRoutes } from './routes/modelConfig'
 import { taskControlRoutes } from './routes/taskControls'
-import { boardControlRoutes } from './routes/boardControls'
+import { developmentRoutes } from './routes/development'
+import { systemStorageRoutes } from './routes/systemStorage'
+import { resetControlRoutes } from './routes/resetControls'
+import { runtimeConfigRoutes } from './routes/runtimeConfig'
+import { relayRoutes } from './routes/relay'
 import { accountRoutes } from './routes/accounts'
 import { accountSessionRoutes } from './routes/accountsSessions'
 import { accountControlRoutes } from './routes/accountsControls'
+import { faultControlRoutes, faultHook } from './routes/faultControls'
 import { setSimSpeed } from './simSpeed'
 
 export interface RunningSim {
@@ -44,8 +54,17 @@ const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
   taskRoutes,
   dashboardRoutes,
   processingRoutes,
+  developmentRoutes,
+  systemStorageRoutes,
+  runtimeConfigRoutes,
+  relayRoutes,
   accountRoutes,
   accountSessionRoutes,
+  aiImageTemplateRoutes,
+  aiImageSettingsRoutes,
+  modelConfigRoutes,
+  aiImageSplitTaskRoutes,
+  publishConfigRoutes,
 ]
 
 export async function buildSim(options: SimOptions = {}): Promise<{ app: FastifyInstance; state: SimState }> {
@@ -65,12 +84,14 @@ export async function buildSim(options: SimOptions = {}): Promise<{ app: Fastify
   })
   app.decorateRequest('caller', null)
   if (options.testControls) app.addHook('onRequest', plannedFailureHook(state))
+  if (options.testControls) app.addHook('onRequest', faultHook(state))
   app.addHook('onRequest', authHook(state))
   for (const plugin of resourcePlugins) await app.register(plugin, { state })
   if (options.testControls) await app.register(testControlRoutes, { state })
   if (options.testControls) await app.register(taskControlRoutes, { state })
-  if (options.testControls) await app.register(boardControlRoutes, { state })
+  if (options.testControls) await app.register(resetControlRoutes, { state })
   if (options.testControls) await app.register(accountControlRoutes, { state })
+  if (options.testControls) await app.register(faultControlRoutes, { state })
   app.addHook('onClose', async () => removeTemporaryDataDir(state))
   return { app, state }
 }

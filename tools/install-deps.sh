@@ -7,6 +7,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver libsecret-1-dev
   libcurl4-openssl-dev libssl-dev libbrotli-dev brotli nlohmann-json3-dev libgtest-dev
+  clang libclang-rt-14-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools imagemagick jwm
   chromium fonts-noto-cjk nodejs npm curl python3 openssl
   # make package (icons, dpkg-shlibdeps) and the package's checks

@@ -6,15 +6,22 @@ export interface AxeFinding {
   id: string
   impact: string
   help: string
+  /** Each offending element with what axe measured there (e.g. the contrast ratio and both colours). */
   targets: string[]
 }
 
 /** Serious and critical axe-core findings on the page as it stands, optionally limited to `include`. */
 export async function seriousAxeFindings(page: Page, include?: string): Promise<AxeFinding[]> {
+  // The builder is typed against `playwright`'s Page; `playwright-core`'s is the same object.
   let builder = new AxeBuilder({ page: page as never })
   if (include) builder = builder.include(include)
   const result = await builder.analyze()
   return result.violations
     .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-    .map((v) => ({ id: v.id, impact: v.impact ?? '', help: v.help, targets: v.nodes.map((n) => n.target.join(' ')) }))
+    .map((v) => ({
+      id: v.id,
+      impact: v.impact ?? '',
+      help: v.help,
+      targets: v.nodes.map((n) => `${n.target.join(' ')}: ${(n.failureSummary ?? '').split('\n').slice(1).join(' ').trim()}`),
+    }))
 }

@@ -55,6 +55,13 @@ async function main(): Promise<void> {
         await page.goto(`${web.url}/tasks`)
         await page.waitForTimeout(2000)
         await page.screenshot({ path: name('tasks') })
+
+        for (const tab of ['server', 'processing', 'developer']) {
+          await page.goto(`${web.url}/settings?tab=${tab}`)
+          await page.getByRole('navigation', { name: '设置分类' }).waitFor()
+          await page.waitForTimeout(1200)
+          await page.screenshot({ path: name(`settings-${tab}`) })
+        }
         await context.close()
       }
     }

@@ -1,11 +1,16 @@
 // The task queue board in Chromium against a real sim whose worker runs.
-import { afterEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeAll, describe, expect, it } from 'vitest'
 import type { Locator, Page } from 'playwright-core'
 import { E2E_OPERATOR_TOKEN, useBrowserEnv } from './fixtures'
+import { developmentConfigOf } from '../../sim/routes/development'
 
 // An empty queue (no demo tasks) so every task on the board is one a test made.
 // The sim runs at its normal pace so a running task stays running while the test acts.
 const env = useBrowserEnv({ seed: 'empty', speed: 1 })
+// The board offers task logs only while the server collects them.
+beforeAll(() => {
+  developmentConfigOf(env.sim.state).task_log_collection_enabled = true
+})
 
 const SHOP_DEVICE = 'dev_board_shop'
 

@@ -8,7 +8,6 @@ import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startDesktop, type Desktop } from './desktop'
 import { clickButton, connectThroughForm, simRequest, startPanel, startSim, storeExpression, type Panel } from './panel'
 import type { RunningSim } from '../../interface/testing/sim'
-import { dataDirOf } from '../../sim/dataDir'
 import { offeredInstaller } from '../../sim/routes/clientUpdate'
 
 const VERIFY_FAILED = '安装包校验失败，请重新下载。'
@@ -100,10 +99,11 @@ describe('host commands from the panel', () => {
     expect(alert).toBe(VERIFY_FAILED)
 
     // It was downloaded with the operator's credential (the installer route demands one) into the
-    // app's temporary folder and kept there; the refusal came before any attempt to start it.
+    // app's temporary folder; the refusal came before any attempt to start it, and a file that did
+    // not verify is not left under the installer's name (nor under its download name).
     const installer = offeredInstaller(sim.state)
-    const downloaded = join(scratch, 'tmp', 'KOVRA', 'updates', installer.file)
-    expect(existsSync(downloaded)).toBe(true)
-    expect(readFileSync(downloaded).equals(readFileSync(join(dataDirOf(sim.state), 'installers', installer.file)))).toBe(true)
+    const updates = join(scratch, 'tmp', 'KOVRA', 'updates')
+    expect(existsSync(join(updates, installer.file))).toBe(false)
+    expect(readdirSync(updates)).toEqual([])
   })
 })

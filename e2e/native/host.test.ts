@@ -97,9 +97,10 @@ describe('the panel window', () => {
     await expect(session.run(`return window.kovraHost.invoke('no_such_command')`)).rejects.toThrow(
       '命令 no_such_command 不在权限集 kovra-panel 中，已拒绝',
     )
+    // The handler itself is open to every frame; a message without the panel script's key is not read.
     await expect(
-      session.run(`return window.webkit.messageHandlers.kovra.postMessage(JSON.stringify({ op: 'window:set-size' }))`),
-    ).rejects.toThrow('操作 window:set-size 不在权限集 kovra-panel 中，已拒绝')
+      session.run(`return window.webkit.messageHandlers.kovra.postMessage(JSON.stringify({ op: 'invoke', command: 'get_default_download_dir' }))`),
+    ).rejects.toThrow('桥接消息不是来自面板页面，已拒绝')
     expect(await session.run(`return window.kovraHost.invoke('get_default_download_dir')`)).toMatch(/\/Downloads$/)
   })
 

@@ -3,21 +3,23 @@
 // @vitest-environment-options {"settings":{"fetch":{"disableSameOriginPolicy":true}}}
 import { describe, expect, it, vi } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
-import { createServer, type Server, type Socket } from 'node:net'
-import { useBackendStore } from './backend'
+import { startLoopbackServer } from '../testing/loopbackServer'
+import { CREDENTIAL_READ_MS, LOGIN_TIMEOUT_MS, STARTUP_TRY_MS, useBackendStore } from './backend'
 import { ApiError } from './request'
 import { CONNECTION_STORAGE_KEY, currentConnection } from './connection'
 import { OPERATOR_DEVICE, SHOP_A_DEVICE, SHOP_B_DEVICE } from '../testing/spacesSim'
 import { useSimBackend } from '../testing/simBackend'
 import { installRecordingHost } from '../testing/recordingHost'
 import { eventually } from '../testing/eventually'
+import { simControl } from '../testing/simControl'
 
 const OPERATOR = 'op-token-backend'
 const backend = useSimBackend({
   token: OPERATOR,
-  cleanUp: () => {
+  cleanUp: async ({ sim }) => {
     vi.useRealTimers()
     vi.restoreAllMocks()
+    await simControl(sim, 'faults', undefined, 'DELETE')
   },
 })
 
@@ -27,21 +29,6 @@ const storedRecord = () => JSON.parse(localStorage.getItem(CONNECTION_STORAGE_KE
 function countInfoRequests(): () => number {
   const fetchSpy = vi.spyOn(globalThis, 'fetch')
   return () => fetchSpy.mock.calls.filter(([url]) => String(url).endsWith('/server/info')).length
-}
-
-/** A loopback server that accepts connections and never answers. */
-async function silentServer(): Promise<{ url: string; close(): Promise<void> }> {
-  const sockets = new Set<Socket>()
-  const server: Server = createServer((socket) => void sockets.add(socket))
-  await new Promise<void>((resolve) => server.listen(0, '127.0.0.1', resolve))
-  const { port } = server.address() as { port: number }
-  return {
-    url: `http://127.0.0.1:${port}`,
-    close: () => {
-      for (const socket of sockets) socket.destroy()
-      return new Promise((resolve) => server.close(() => resolve()))
-    },
-  }
 }
 
 describe('connect', () => {
@@ -80,7 +67,7 @@ describe('connect', () => {
   })
 
   it('reports a time-out as such', async () => {
-    const silent = await silentServer()
+    const silent = await startLoopbackServer()
     try {
       await expect(backend.store.connect({ config: { baseUrl: silent.url, token: 't' }, timeoutMs: 150 })).rejects.toThrow()
       expect(backend.store.lastError).toBe('服务端连接超时')
@@ -102,6 +89,70 @@ describe('connect', () => {
     await backend.store.updateServerConnection(` ${backend.sim.url}/ `, ` ${OPERATOR} `)
     expect(backend.store.startupStatus).toBe('ready')
     expect(storedRecord()).toMatchObject({ baseUrl: backend.sim.url, authMode: 'admin', token: '' })
+  })
+
+  it('goes back to the working connection when a new address fails', async () => {
+    await backend.store.updateServerConnection(backend.sim.url, OPERATOR)
+    await expect(backend.store.updateServerConnection('http://127.0.0.1:9', OPERATOR)).rejects.toThrow()
+    expect(backend.store.status).toBe('ready')
+    expect(backend.store.baseUrl).toBe(backend.sim.url)
+    expect(storedRecord()).toMatchObject({ baseUrl: backend.sim.url })
+    await vi.waitFor(() => expect(backend.store.realtimeStatus).toBe('connected'))
+  })
+})
+
+describe('bounds on a stalling server', () => {
+  const identityOnly = { kind: 'hang', times: 'always', except: ['/server/info', '/auth/me'] }
+
+  it('lets a start-up try in when only the identity answers and everything else stalls', async () => {
+    await simControl(backend.sim, 'faults', identityOnly)
+    const started = Date.now()
+    await backend.store.connect({ config: { baseUrl: backend.sim.url, token: OPERATOR, authMode: 'admin' }, persist: false, timeoutMs: STARTUP_TRY_MS })
+    expect(Date.now() - started).toBeLessThan(STARTUP_TRY_MS + 1500)
+    expect([backend.store.status, backend.store.currentUser?.id, backend.store.workerStatus]).toEqual(['ready', 'admin', null])
+  })
+
+  it('gives up the operator login after its bound with the time-out message', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    await simControl(backend.sim, 'faults', { kind: 'hang', path: '/server/info' })
+    const login = backend.store.updateServerConnection(backend.sim.url, OPERATOR).catch((error: unknown) => error)
+    await vi.advanceTimersByTimeAsync(LOGIN_TIMEOUT_MS - 100)
+    expect(backend.store.status).toBe('connecting')
+    await vi.advanceTimersByTimeAsync(100)
+    expect((await login as Error).name).toBe('TimeoutError')
+    expect([backend.store.status, backend.store.lastError, backend.store.startupStatus]).toEqual(['failed', '服务端连接超时', 'idle'])
+    expect(storedRecord()).toBeNull()
+  })
+
+  it.each([
+    ['an equals sign and a slash', 'tok=en/x', '“=”、“/”'],
+    ['a blank inside and a tab', 'to ken\tx', '“空格”、“U+0009”'],
+    ['characters outside ASCII', '令牌令', '“令”、“牌”'],
+  ])('refuses a credential with %s before sending it anywhere', async (_name, credential, shown) => {
+    const infoRequests = countInfoRequests()
+    const error = await backend.store.connect({ config: { baseUrl: backend.sim.url, token: credential, authMode: 'admin' } }).catch((e: unknown) => e)
+    expect((error as Error).message).toBe(`凭据含有实时通道无法传送的字符：${shown}`)
+    expect([backend.store.status, backend.store.lastError, infoRequests(), storedRecord()]).toEqual(['failed', (error as Error).message, 0, null])
+  })
+
+  it('does not wait on a protected storage that never answers past its own bound', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'Date'] })
+    const host = installRecordingHost()
+    try {
+      window.kovraHost!.secrets.get = () => new Promise(() => {})
+      // A record written before credentials moved to the protected storage still carries its own.
+      localStorage.setItem(CONNECTION_STORAGE_KEY, JSON.stringify({ baseUrl: backend.sim.url, authMode: 'device', deviceToken: SHOP_B_DEVICE }))
+      backend.renewStore()
+      const infoRequests = countInfoRequests()
+      const loop = backend.store.startAutoConnect()
+      await vi.advanceTimersByTimeAsync(CREDENTIAL_READ_MS - 100)
+      expect(infoRequests()).toBe(0)
+      await vi.advanceTimersByTimeAsync(100)
+      await expect(loop).resolves.toBe(true)
+      expect(backend.store.currentUser).toMatchObject({ id: 'u-shop-b' })
+    } finally {
+      host.remove()
+    }
   })
 })
 

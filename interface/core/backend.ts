@@ -13,7 +13,7 @@ import {
   type ConnectionUser,
   type ServerConnection,
 } from './connection'
-import { requestWith } from './request'
+import { isTimeoutError, realtimeCredentialProblem, requestTimeoutError, requestWith } from './request'
 import { useRealtimeChannel } from './realtime'
 import { useWorkerStatus } from './worker'
 import { useCustomerFeatureGates } from './featureGates'
@@ -44,6 +44,12 @@ export const CONNECTION_INTERRUPTED = '服务端连接中断'
 export const STARTUP_BUDGET_MS = 60000
 export const STARTUP_TRY_MS = 3000
 export const STARTUP_PASS_GAP_MS = 2000
+/** The operator's login from the connection form or the server panel. */
+export const LOGIN_TIMEOUT_MS = 15000
+/** Feature switches and worker status are extras of a connect: each waits at most this long. */
+export const CONNECT_EXTRA_MS = 3000
+/** Reading the stored credential from the protected storage; the start-up budget includes it. */
+export const CREDENTIAL_READ_MS = 5000
 
 interface MeAnswer {
   user?: unknown
@@ -56,6 +62,41 @@ function errorText(error: unknown): string {
 
 function sleep(ms: number): Promise<void> {
   return new Promise((resolve) => setTimeout(resolve, ms))
+}
+
+/** Aborts when `outer` does or after `ms`, whichever comes first; `done` clears the timer. */
+function boundedSignal(outer: AbortSignal, ms: number): { signal: AbortSignal; done(): void } {
+  const controller = new AbortController()
+  const forward = () => controller.abort(outer.reason)
+  const timer = setTimeout(() => controller.abort(requestTimeoutError(ms)), ms)
+  if (outer.aborted) forward()
+  else outer.addEventListener('abort', forward, { once: true })
+  return {
+    signal: controller.signal,
+    done() {
+      clearTimeout(timer)
+      outer.removeEventListener('abort', forward)
+    },
+  }
+}
+
+/** A failure of an optional step is ignored, and so is a step that takes too long. */
+async function optionalStep(outer: AbortSignal, run: (signal: AbortSignal) => Promise<unknown>): Promise<void> {
+  const bound = boundedSignal(outer, CONNECT_EXTRA_MS)
+  try {
+    await run(bound.signal)
+  } catch {
+    // ignored by design: the connection works without it
+  } finally {
+    bound.done()
+  }
+}
+
+/** Waits for `promise` at most `ms`; answers undefined when it did not settle in time. */
+function settledWithin<T>(promise: Promise<T>, ms: number): Promise<T | undefined> {
+  let timer: ReturnType<typeof setTimeout> | undefined
+  const late = new Promise<undefined>((resolve) => (timer = setTimeout(() => resolve(undefined), ms)))
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer))
 }
 
 export const useBackendStore = defineStore('backend', () => {
@@ -140,23 +181,27 @@ export const useBackendStore = defineStore('backend', () => {
     const timer = timeoutMs
       ? setTimeout(() => {
           timedOut = true
-          controller.abort()
+          controller.abort(requestTimeoutError(timeoutMs))
         }, timeoutMs)
       : null
+    const signal = controller.signal
     try {
-      const info = await requestWith<Record<string, unknown>>(target, '/server/info', { signal: controller.signal })
+      // A credential the realtime channel cannot carry would fail at the socket; say why before storing it.
+      const problem = realtimeCredentialProblem(target)
+      if (problem) throw new Error(problem)
+      const info = await requestWith<Record<string, unknown>>(target, '/server/info', { signal })
       serverInfo.value = info
-      const me = await requestWith<MeAnswer>(target, '/auth/me', { signal: controller.signal })
+      const me = await requestWith<MeAnswer>(target, '/auth/me', { signal })
       target = normalizeConnection({ ...target, user: me?.user, device: me?.device })
       apply(config && persist ? saveConnection(target).connection : adoptConnection(target))
-      await features.loadCustomerFeatureGates().catch(() => undefined)
+      await optionalStep(signal, (bound) => features.loadCustomerFeatureGates({ signal: bound }))
       status.value = 'ready'
       realtime.connectRealtime()
-      await worker.refreshWorkerStatus().catch(() => undefined)
+      await optionalStep(signal, (bound) => worker.refreshWorkerStatus({ signal: bound }))
       return serverInfo.value
     } catch (error) {
       realtime.closeRealtime()
-      markFailed(timedOut ? CONNECT_TIMED_OUT : errorText(error))
+      markFailed(timedOut || isTimeoutError(error) ? CONNECT_TIMED_OUT : errorText(error))
       throw error
     } finally {
       if (timer !== null) clearTimeout(timer)
@@ -185,7 +230,15 @@ export const useBackendStore = defineStore('backend', () => {
     startupStatus.value = 'connecting'
     startupMessage.value = CONNECTING_MESSAGE
     // The record was read at start; its credentials come from the protected storage asynchronously.
-    if (await loadStoredCredentials()) apply(currentConnection())
+    // A slow storage holds the start-up only so long; credentials that arrive later still count
+    // for the next try, unless a connection was stored meanwhile (then the load ignores them).
+    const credentialsRead = loadStoredCredentials()
+    const adoptLoaded = (changed: boolean | undefined) => {
+      if (changed && isLatest() && startupStatus.value === 'connecting') apply(currentConnection())
+    }
+    const readInTime = await settledWithin(credentialsRead, Math.min(CREDENTIAL_READ_MS, budgetMs))
+    if (readInTime === undefined) void credentialsRead.then(adoptLoaded)
+    else adoptLoaded(readInTime)
     void discoverServers()
 
     while (isLatest() && Date.now() < deadline) {
@@ -212,12 +265,24 @@ export const useBackendStore = defineStore('backend', () => {
   }
 
   async function updateServerConnection(address: string, operatorToken: string): Promise<void> {
+    const previousInfo = serverInfo.value
+    const wasReady = status.value === 'ready'
     serverInfo.value = null
     realtime.closeRealtime()
-    await connect({
-      config: { baseUrl: address, token: operatorToken, authMode: 'admin', deviceToken: '', user: null, device: null },
-      persist: true,
-    })
+    try {
+      await connect({
+        config: { baseUrl: address, token: operatorToken, authMode: 'admin', deviceToken: '', user: null, device: null },
+        persist: true,
+        timeoutMs: LOGIN_TIMEOUT_MS,
+      })
+    } catch (error) {
+      // The new address failed and nothing was stored: go back to the connection that worked.
+      if (wasReady) {
+        serverInfo.value = previousInfo
+        await connect().catch(() => undefined)
+      }
+      throw error
+    }
     startupStatus.value = 'ready'
   }
 

@@ -1,6 +1,6 @@
 // Feature switches as the signed-in user sees them. Operators are never restricted.
 import { computed, shallowRef, type Ref } from 'vue'
-import { apiRequest } from './request'
+import { apiRequest, type RequestOptions } from './request'
 
 export type PlatformCode = 'qn' | 'pdd' | 'dy'
 
@@ -53,8 +53,8 @@ export function useCustomerFeatureGates(isAdmin: Ref<boolean>) {
     PLATFORM_CODES.filter((code) => isAdmin.value || gates.value.platforms[code] !== false),
   )
 
-  async function loadCustomerFeatureGates(): Promise<CustomerFeatureGates> {
-    const loaded = featureGatesOf(await apiRequest('/config/customer-feature-gates'))
+  async function loadCustomerFeatureGates(options: Pick<RequestOptions, 'signal'> = {}): Promise<CustomerFeatureGates> {
+    const loaded = featureGatesOf(await apiRequest('/config/customer-feature-gates', { signal: options.signal }))
     customerFeatureGates.value = loaded
     return loaded
   }

@@ -1,7 +1,7 @@
 // File upload and signed preview links. Picture and video elements cannot send the credential
 // header, so the server signs each path for a short time and the signature travels in the link.
 import { currentConnection } from './connection'
-import { apiRequest, apiUrl } from './request'
+import { ApiError, apiRequest, apiUrl, credentialHeaders, errorMessageOf } from './request'
 
 export interface UploadedFile {
   name: string
@@ -24,9 +24,61 @@ export interface PreviewSignatureAnswer {
   urls: PreviewSignature[]
 }
 
+/**
+ * The server answers an upload only once every file is in, and fetch shows no progress before
+ * that, so the silence bound of an upload has to cover sending all of it.
+ */
+export const UPLOAD_TIMEOUT_MS = 600000
+
 /** Uploads the `files` parts of a form; the HTTP layer picks the multipart boundary. */
 export function uploadFiles(form: FormData): Promise<UploadAnswer> {
-  return apiRequest<UploadAnswer>('/files/upload', { method: 'POST', body: form })
+  return apiRequest<UploadAnswer>('/files/upload', { method: 'POST', body: form, timeoutMs: UPLOAD_TIMEOUT_MS })
+}
+
+export interface UploadWatch {
+  signal?: AbortSignal
+  /** Bytes of the request body sent so far. */
+  onProgress?: (sentBytes: number) => void
+}
+
+/**
+ * The same upload, reporting how much of the body has left (fetch cannot tell) and stoppable.
+ * A cancelled upload fails with an `AbortError`.
+ */
+export function uploadFilesWatched(form: FormData, watch: UploadWatch = {}): Promise<UploadAnswer> {
+  return new Promise((resolve, reject) => {
+    if (watch.signal?.aborted) return reject(new DOMException('上传已取消', 'AbortError'))
+    const connection = currentConnection()
+    const request = new XMLHttpRequest()
+    request.open('POST', apiUrl(connection, '/files/upload'))
+    for (const [name, value] of Object.entries(credentialHeaders(connection))) request.setRequestHeader(name, value)
+    request.responseType = 'text'
+    const abort = () => request.abort()
+    watch.signal?.addEventListener('abort', abort, { once: true })
+    const done = () => watch.signal?.removeEventListener('abort', abort)
+    request.upload.onprogress = (event) => watch.onProgress?.(event.loaded)
+    request.onload = () => {
+      done()
+      let body: unknown = null
+      try {
+        body = JSON.parse(request.responseText)
+      } catch {
+        // Not JSON: reported below by status.
+      }
+      if (request.status >= 200 && request.status < 300 && body) return resolve(body as UploadAnswer)
+      const detail = (body as { detail?: unknown } | null)?.detail ?? body ?? request.statusText
+      reject(new ApiError(errorMessageOf(detail, request.statusText || `Request failed with status ${request.status}`), request.status, detail))
+    }
+    request.onerror = () => {
+      done()
+      reject(new TypeError('Failed to fetch'))
+    }
+    request.onabort = () => {
+      done()
+      reject(new DOMException('上传已取消', 'AbortError'))
+    }
+    request.send(form)
+  })
 }
 
 export function fetchPreviewSignatures(paths: string[]): Promise<PreviewSignatureAnswer> {

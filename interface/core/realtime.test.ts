@@ -1,6 +1,13 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest'
 import { setTimeout as realDelay } from 'node:timers/promises'
-import { decodeRealtimeMessage, reconnectDelay, type RealtimeEvent } from './realtime'
+import {
+  MAX_REALTIME_MESSAGE_CHARS,
+  OPEN_TIMEOUT_MS,
+  REALTIME_MESSAGE_TOO_LARGE,
+  decodeRealtimeMessage,
+  reconnectDelay,
+  type RealtimeEvent,
+} from './realtime'
 import { adoptConnection, currentConnection } from './connection'
 import { openChannels } from '../../sim/realtime'
 import { simControl } from '../testing/simControl'
@@ -25,6 +32,7 @@ describe('channel mechanics', () => {
     ['an event', '{"type":"task.deleted","payload":{"task_id":3}}', { type: 'task.deleted', payload: { task_id: 3 } }],
     ['text that is not JSON', 'hello', { type: 'message', payload: 'hello' }],
     ['JSON that is not an event', '[1,2]', { type: 'message', payload: '[1,2]' }],
+    ['an event over the size ceiling, unparsed', `{"type":"task.updated","payload":"${'x'.repeat(MAX_REALTIME_MESSAGE_CHARS)}"}`, { type: 'message', payload: REALTIME_MESSAGE_TOO_LARGE }],
   ])('decodes %s', (_name, text, expected) => {
     expect(decodeRealtimeMessage(text)).toEqual(expected)
   })
@@ -102,6 +110,24 @@ describe('realtime channel against the server', () => {
     await vi.waitFor(() => expect(backend.store.isRealtimeConnected).toBe(true), { timeout: 8000 })
     expect(backend.store.status).toBe('ready')
   }, 15000)
+
+  it('gives up a handshake the server never completes and tries again', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] })
+    try {
+      await simControl(backend.sim, 'faults', { kind: 'hang', path: '/ws/events' })
+      await simControl(backend.sim, 'drop-websockets')
+      await vi.waitFor(() => expect(backend.store.realtimeStatus).toBe('connecting'))
+      await vi.advanceTimersByTimeAsync(1300) // the reconnect, whose handshake is held
+      await vi.waitFor(async () => expect(await simControl(backend.sim, 'faults', undefined, 'GET')).toMatchObject({ held: 1 }))
+      expect(backend.store.realtimeStatus).toBe('connecting')
+      await vi.advanceTimersByTimeAsync(OPEN_TIMEOUT_MS + 2600)
+      await vi.waitFor(() => expect(backend.store.isRealtimeConnected).toBe(true))
+      expect(backend.store.status).toBe('ready')
+    } finally {
+      vi.useRealTimers()
+      await simControl(backend.sim, 'faults', undefined, 'DELETE')
+    }
+  })
 
   it('does not reconnect after closeRealtime, whatever the server does', async () => {
     backend.store.closeRealtime()

@@ -2,7 +2,7 @@
 // jittered back-off. Each message becomes an event handed to every subscriber.
 import { computed, ref, shallowRef } from 'vue'
 import { currentConnection } from './connection'
-import { realtimeSubprotocols, realtimeUrl } from './request'
+import { realtimeCredentialProblem, realtimeSubprotocols, realtimeUrl } from './request'
 
 export interface RealtimeEvent {
   type: string
@@ -17,6 +17,11 @@ export const RECONNECT_BASE_MS = 1000
 export const RECONNECT_CAP_MS = 15000
 export const RECONNECT_JITTER = 0.3
 export const PING_INTERVAL_MS = 25000
+/** A socket that has not opened by then is given up and tried again, as if it had dropped. */
+export const OPEN_TIMEOUT_MS = 10000
+/** Longer messages are dropped unparsed (counted in characters, which is what parsing costs). */
+export const MAX_REALTIME_MESSAGE_CHARS = 4 * 1024 * 1024
+export const REALTIME_MESSAGE_TOO_LARGE = `实时消息超过 ${MAX_REALTIME_MESSAGE_CHARS} 个字符，已丢弃`
 
 /** What the channel tells its owner about the connection as a whole. */
 export interface RealtimeHooks {
@@ -32,9 +37,13 @@ export function reconnectDelay(attempts: number, random: () => number = Math.ran
   return delay + random() * RECONNECT_JITTER * delay
 }
 
-/** Decodes one server message; text that is not a JSON event arrives as type `message`. */
+/**
+ * Decodes one server message; text that is not a JSON event arrives as type `message`, and so
+ * does the notice that a message over the ceiling was dropped without being parsed.
+ */
 export function decodeRealtimeMessage(data: unknown): RealtimeEvent {
   const text = typeof data === 'string' ? data : String(data)
+  if (text.length > MAX_REALTIME_MESSAGE_CHARS) return { type: 'message', payload: REALTIME_MESSAGE_TOO_LARGE }
   try {
     const decoded: unknown = JSON.parse(text)
     if (typeof decoded === 'object' && decoded !== null && typeof (decoded as RealtimeEvent).type === 'string') {
@@ -56,6 +65,7 @@ export function useRealtimeChannel(hooks: RealtimeHooks) {
   let socket: WebSocket | null = null
   let reconnectTimer: ReturnType<typeof setTimeout> | null = null
   let pingTimer: ReturnType<typeof setInterval> | null = null
+  let openTimer: ReturnType<typeof setTimeout> | null = null
   let attempts = 0
   let closedByClient = false
 
@@ -73,8 +83,10 @@ export function useRealtimeChannel(hooks: RealtimeHooks) {
   function cancelTimers(): void {
     if (reconnectTimer !== null) clearTimeout(reconnectTimer)
     if (pingTimer !== null) clearInterval(pingTimer)
+    if (openTimer !== null) clearTimeout(openTimer)
     reconnectTimer = null
     pingTimer = null
+    openTimer = null
   }
 
   /** Detaches a socket before closing it, so a replaced or client-closed socket never reports back. */
@@ -115,10 +127,25 @@ export function useRealtimeChannel(hooks: RealtimeHooks) {
     socket = null
     realtimeStatus.value = 'connecting'
 
+    const connection = currentConnection()
+    const problem = realtimeCredentialProblem(connection)
+    if (problem) throw new Error(problem)
     const Socket = globalThis.WebSocket
-    const opened = new Socket(realtimeUrl(REALTIME_PATH), realtimeSubprotocols(currentConnection()))
+    const opened = new Socket(realtimeUrl(REALTIME_PATH), realtimeSubprotocols(connection))
     socket = opened
+    // A server that accepts the connection and never completes the handshake must not hold the channel.
+    openTimer = setTimeout(() => {
+      openTimer = null
+      if (socket !== opened) return
+      discard(opened)
+      socket = null
+      hooks.dropped()
+      realtimeStatus.value = 'connecting'
+      scheduleReconnect()
+    }, OPEN_TIMEOUT_MS)
     opened.onopen = () => {
+      if (openTimer !== null) clearTimeout(openTimer)
+      openTimer = null
       realtimeStatus.value = 'connected'
       hooks.opened()
       attempts = 0
@@ -139,7 +166,9 @@ export function useRealtimeChannel(hooks: RealtimeHooks) {
     opened.onclose = () => {
       socket = null
       if (pingTimer !== null) clearInterval(pingTimer)
+      if (openTimer !== null) clearTimeout(openTimer)
       pingTimer = null
+      openTimer = null
       if (closedByClient) {
         realtimeStatus.value = 'idle'
         return

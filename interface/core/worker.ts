@@ -1,6 +1,6 @@
 // Worker status as the client reads it, and operator queue control.
 import { computed, ref, shallowRef, type Ref } from 'vue'
-import { apiRequest } from './request'
+import { apiRequest, type RequestOptions } from './request'
 
 export type WorkerState = 'starting' | 'running' | 'paused' | 'stopping' | 'stopped' | 'unknown'
 
@@ -50,8 +50,8 @@ export function useWorkerStatus(isAdmin: Ref<boolean>) {
     if (record && workerStateOf(record) !== 'unknown') workerStatus.value = record
   }
 
-  async function refreshWorkerStatus(): Promise<WorkerStatusRecord> {
-    const record = await apiRequest<WorkerStatusRecord>('/worker/status')
+  async function refreshWorkerStatus(options: Pick<RequestOptions, 'signal'> = {}): Promise<WorkerStatusRecord> {
+    const record = await apiRequest<WorkerStatusRecord>('/worker/status', { signal: options.signal })
     setWorkerStatus(record)
     return record
   }

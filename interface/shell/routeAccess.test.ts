@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { isPathAllowed } from './routeAccess'
 import { isNavItemActive, visibleNavItems } from './navigation'
-import { registerSettingsReloader, reloadAllSettings } from './settingsReloaders'
+import { registerSettingsReloader, reloadAllSettings } from '@/ui/settingsReloaders'
 import { pageCacheKey } from './router'
 
 describe('route guard', () => {

@@ -2,13 +2,9 @@ import { createRouter, createWebHistory, type RouteLocationNormalizedLoaded, typ
 import OverviewPage from '@/workbench/OverviewPage.vue'
 import TaskListPage from '@/tasks/TaskListPage.vue'
 import AccountsPage from '@/accounts/AccountsPage.vue'
-import PlaceholderPage from './PlaceholderPage.vue'
-
-// Pages still to come show a plain placeholder; their routes, guard and rail items are final.
-
-const NewTaskPage = PlaceholderPage
-const ProcessorPage = PlaceholderPage
-const SettingsPage = PlaceholderPage
+import SettingsPage from '@/settings/SettingsPage.vue'
+import NewTaskPage from '@/new-task/NewTaskPage.vue'
+import ProcessorPage from '@/processor/ProcessorPage.vue'
 
 export const routes: RouteRecordRaw[] = [
   { path: '/', name: 'overview', component: OverviewPage },

@@ -12,7 +12,7 @@ import { eventually } from '@/testing/eventually'
 import { installNodeWebSocket } from '@/testing/webSocket'
 import { RecordingAudioContext, installRecordingAudio } from '@/ui/recordingAudioContext'
 import { taskTimestamp } from '../../sim/taskQueue'
-import { useTasksStore } from './store'
+import { DASHBOARD_NOT_RECORD, TASK_LIST_NOT_ARRAY, useTasksStore } from './store'
 import type { NewTaskRequest, TaskRecord } from './taskRecord'
 
 let sim: RunningSim
@@ -142,6 +142,32 @@ describe('full load', () => {
     expect(tasks.dashboard).toBe(dashboard)
     expect(tasks.error).toBe('统计服务暂不可用')
     expect(tasks.loading).toBe(false)
+  })
+
+  it.each([
+    ['a task list that is an object', '/tasks', { tasks: [] }, TASK_LIST_NOT_ARRAY],
+    ['a task list that is null', '/tasks', null, TASK_LIST_NOT_ARRAY],
+    ['a dashboard that is a list', '/dashboard', [], DASHBOARD_NOT_RECORD],
+    ['a dashboard that is a number', '/dashboard', 42, DASHBOARD_NOT_RECORD],
+  ])('keeps the list and dashboard and says why for %s', async (_name, path, body, message) => {
+    const tasks = useTasksStore()
+    await tasks.refresh()
+    const before = [tasks.tasks, tasks.dashboard]
+    await simControl(sim, 'faults', { kind: 'answer', path, body })
+    await expect(tasks.refresh()).rejects.toThrow(message)
+    expect([tasks.tasks, tasks.dashboard, tasks.error, tasks.loading]).toEqual([...before, message, false])
+  })
+
+  it('drops list entries and events that are not task records', async () => {
+    const tasks = useTasksStore()
+    const kept = await simTask({ title: '正常任务' })
+    await simControl(sim, 'faults', { kind: 'answer', path: '/tasks', body: [kept, null, 7, { title: '没有编号' }, { id: '12' }, { id: -1 }, [kept]] })
+    await tasks.refresh()
+    expect(tasks.tasks.map((task) => task.id)).toEqual([kept.id])
+    for (const bad of [null, 'x', { id: 0 }, { id: 1.5 }, { title: '没有编号' }]) {
+      expect(tasks.applyRealtimeTask(bad as unknown as TaskRecord)).toBe(false)
+    }
+    expect(tasks.tasks.map((task) => task.id)).toEqual([kept.id])
   })
 
   it('a silent load leaves loading alone', async () => {

@@ -4,10 +4,11 @@
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef } from 'vue'
 import { useBackendStore } from '@/core/backend'
-import { apiRequest, errorMessageOf, jsonPut } from '@/core/request'
+import { apiRequest, errorMessageOf, jsonPut, type RequestOptions } from '@/core/request'
 import { playFailureTone, playSuccessChime } from '@/ui/sounds'
 import {
   isCompletedStatus,
+  isTaskRecord,
   taskVersion,
   type DashboardRecord,
   type NewTaskRequest,
@@ -20,6 +21,24 @@ import { mergeTaskList } from './mergeTaskList'
 import { TaskListReader } from './taskListReader'
 
 const JSON_HEADERS = { 'Content-Type': 'application/json' }
+/** Background reads give up after this much silence, so a stalled one never holds the next. */
+export const READ_TIMEOUT_MS = 10000
+/** A queue reset deletes files on the server and answers only when done. */
+export const RESET_TIMEOUT_MS = 300000
+export const TASK_LIST_NOT_ARRAY = '任务列表格式错误：服务端没有返回任务数组'
+export const DASHBOARD_NOT_RECORD = '工作台统计格式错误：服务端没有返回统计记录'
+
+/** Settles like `promise`, or fails with the abort reason as soon as `signal` aborts. */
+function untilAborted<T>(promise: Promise<T>, signal: AbortSignal | null | undefined): Promise<T> {
+  if (!signal) return promise
+  return Promise.race([
+    promise,
+    new Promise<never>((_resolve, reject) => {
+      if (signal.aborted) reject(signal.reason)
+      signal.addEventListener('abort', () => reject(signal.reason), { once: true })
+    }),
+  ])
+}
 
 export interface TaskSummary {
   queued: number
@@ -70,9 +89,10 @@ export const useTasksStore = defineStore('tasks', () => {
         do {
           dashboardWanted = false
           try {
-            const answer = await apiRequest<DashboardRecord>('/dashboard')
-            dashboard.value = answer ?? null
-            obtained = answer ?? null
+            const answer = await apiRequest<unknown>('/dashboard', { timeoutMs: READ_TIMEOUT_MS })
+            if (typeof answer !== 'object' || answer === null || Array.isArray(answer)) throw new Error(DASHBOARD_NOT_RECORD)
+            dashboard.value = answer as DashboardRecord
+            obtained = answer as DashboardRecord
             failure = null
           } catch (caught) {
             failure = caught
@@ -88,20 +108,24 @@ export const useTasksStore = defineStore('tasks', () => {
     return dashboardReload
   }
 
-  async function refresh(options: { silent?: boolean } = {}): Promise<void> {
+  /** Full load; `signal` ends the wait early (the shared dashboard reload goes on for its other callers). */
+  async function refresh(options: { silent?: boolean } & Pick<RequestOptions, 'signal'> = {}): Promise<void> {
     const silent = options.silent ?? false
     if (!silent) loading.value = true
     error.value = null
     try {
       // Both are waited for, so `loading` covers the whole load even when one fails early.
       const [dashboardLoad, listLoad] = await Promise.allSettled([
-        refreshDashboard(),
-        apiRequest<string>('/tasks', { asText: true }).then((text) => listReader.read(text)),
+        untilAborted(refreshDashboard(), options.signal),
+        apiRequest<string>('/tasks', { timeoutMs: READ_TIMEOUT_MS, signal: options.signal, asText: true }).then((text) =>
+          listReader.read(text),
+        ),
       ])
       if (dashboardLoad.status === 'rejected') throw dashboardLoad.reason
       if (listLoad.status === 'rejected') throw listLoad.reason
+      if (!Array.isArray(listLoad.value)) throw new Error(TASK_LIST_NOT_ARRAY)
       // An unchanged list stays the same array: nothing downstream recomputes.
-      tasks.value = mergeTaskList(tasks.value, listLoad.value as TaskRecord[])
+      tasks.value = mergeTaskList(tasks.value, listLoad.value.filter(isTaskRecord))
     } catch (caught) {
       error.value = errorMessageOf(caught, '加载数据失败')
       throw caught
@@ -127,6 +151,7 @@ export const useTasksStore = defineStore('tasks', () => {
 
   /** Merges one task; answers whether it has just become completed. */
   function applyRealtimeTask(task: TaskRecord): boolean {
+    if (!isTaskRecord(task)) return false
     const index = positionOf(task.id)
     if (index < 0) {
       tasks.value = [task, ...tasks.value]
@@ -211,7 +236,7 @@ export const useTasksStore = defineStore('tasks', () => {
 
   /** The list is left alone: the server announces `tasks.cleared` and the shell reloads. */
   function resetTaskQueue(): Promise<TaskResetAnswer> {
-    return apiRequest<TaskResetAnswer>('/tasks/reset', { method: 'POST' })
+    return apiRequest<TaskResetAnswer>('/tasks/reset', { method: 'POST', timeoutMs: RESET_TIMEOUT_MS })
   }
 
   return {

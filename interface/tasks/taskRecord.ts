@@ -147,6 +147,12 @@ export interface TaskEditRecord {
   smart_sort?: false
 }
 
+/** A record the client can keep: an object with a positive integer `id`. Anything else is dropped. */
+export function isTaskRecord(value: unknown): value is TaskRecord {
+  const id = (value as { id?: unknown } | null)?.id
+  return typeof value === 'object' && value !== null && !Array.isArray(value) && Number.isSafeInteger(id) && (id as number) > 0
+}
+
 export function isCompletedStatus(status: unknown): boolean {
   return status === 'completed' || status === 'success'
 }

@@ -80,6 +80,7 @@ describe('POST /tasks', () => {
     ['a shipping time of 20 hours', itemBody({ shipping_time: '20' }), ['body.shipping_time']],
     ['content without item ids', itemBody({ task_type: 'publish-content', content_type: '种草', item_ids: [] }), ['body.item_ids']],
     ['a list field that is text', itemBody({ colors: '黑' }), ['body.colors']],
+    ['an account that does not exist', itemBody({ account: ['qn:qn-flagship', 'qn:qn-nowhere'] }), ['body.account.1']],
   ])('refuses %s with 422 and a validation list', async (_case, body, locations) => {
     const before = (await call(OPERATOR(), 'GET', '/tasks')).body.length
     const answer = await call(OPERATOR(), 'POST', '/tasks', body)
@@ -87,6 +88,18 @@ describe('POST /tasks', () => {
     expect(answer.body.detail.map((entry: { loc: unknown[] }) => entry.loc.join('.'))).toEqual(locations)
     for (const entry of answer.body.detail) expect(entry.msg).toEqual(expect.any(String))
     expect((await call(OPERATOR(), 'GET', '/tasks')).body.length).toBe(before)
+  })
+
+  it.each([
+    ['another space\'s own account', SHOP_A, 'qn:hn-qn-02', 422],
+    ['the operator\'s account not shared with the space', SHOP_A, 'qn:qn-flagship', 422],
+    ['an operator account shared with the space', SHOP_A, 'pdd:pdd-outlet', 201],
+    ['any space\'s account, for the operator', null, 'qn:hn-qn-02', 201],
+  ])('names %s: %s', async (_case, who, key, status) => {
+    const platform = key.split(':')[0]
+    const answer = await call(who ?? OPERATOR(), 'POST', '/tasks', itemBody({ platform, account: [key] }))
+    expect(answer.status).toBe(status)
+    if (status === 422) expect(answer.body.detail[0].msg).toContain('不存在或无权使用')
   })
 
   it('creates one task for one account, in the caller\'s user space, announced as task.created', async () => {
@@ -280,6 +293,58 @@ describe('editing and deleting', () => {
     expect(answer.body).toMatchObject({ title: '新标题', price: '59 69', merchant_code: 'A1# B2#', size: ['均码'], shipping_time: '7', headed: true })
     expect(answer.body.updated_at > '2020-01-01 00:00:00').toBe(true)
     expect((await call(OPERATOR(), 'PUT', `/tasks/${task.id}`, { shipping_time: '99' })).status).toBe(422)
+  })
+
+  it('announces an edit as task.updated to the task\'s space and the operator', async () => {
+    const [owner, operator] = await Promise.all([listen('kovra-device.dev_demo_a1'), listen(`kovra-token.${sim.state.operatorToken}`)])
+    const task = await control('tasks', { status: 'failed', user_id: 'u-shop-a', platform: 'qn', account: 'hd-qn-01' })
+    expect((await call(SHOP_A, 'PUT', `/tasks/${task.id}`, { title: '改过的标题' })).status).toBe(200)
+    for (const channel of [owner, operator]) {
+      await waitFor(
+        async () => channel.events,
+        (events) => events.some((event) => event.type === 'task.updated' && event.payload.task.id === task.id && event.payload.task.title === '改过的标题'),
+      )
+      channel.close()
+    }
+  })
+
+  it.each([
+    ['the space\'s own account', null, 'qn', 'hd-qn-01', 200, ''],
+    ['an operator account shared with the space', null, 'pdd', 'pdd-outlet', 200, ''],
+    ['an operator account not shared, by the operator', null, 'dy', 'dy-official', 403, 'admin'],
+    ['another space\'s account, by the operator', null, 'qn', 'hn-qn-02', 403, 'u-shop-b'],
+    ['an operator account not shared, by the space itself', SHOP_A, 'dy', 'dy-official', 422, ''],
+    ['an account that does not exist', null, 'qn', 'qn-nowhere', 422, ''],
+  ])('a user space\'s task moved to %s', async (_case, who, platform, account, status, owner) => {
+    const task = await control('tasks', { status: 'failed', user_id: 'u-shop-a', user_display_name: '华东店铺组', platform: 'qn', account: 'hd-qn-01' })
+    const answer = await call(who ?? OPERATOR(), 'PUT', `/tasks/${task.id}`, { platform, account, title: '换账号' })
+    expect(answer.status).toBe(status)
+    if (status === 403) {
+      expect(answer.body.detail).toMatchObject({
+        code: 'ACCOUNT_AUTHORIZATION_REQUIRED',
+        message: expect.stringContaining(account),
+        account: { id: account, platform, user_id: owner, authorized_user_ids: [] },
+        target_user: { id: 'u-shop-a', display_name: '华东店铺组' },
+      })
+    }
+    if (status === 422) expect(answer.body.detail[0]).toMatchObject({ loc: ['body', 'account'], msg: expect.stringContaining('不存在或无权使用') })
+    // A refused edit changes nothing.
+    expect(await taskOf(task.id)).toMatchObject(status === 200 ? { account, title: '换账号' } : { account: 'hd-qn-01', title: '' })
+  })
+
+  it('saves the refused edit once the operator has shared the account with the task\'s space', async () => {
+    const task = await control('tasks', { status: 'failed', user_id: 'u-shop-a', platform: 'qn', account: 'hd-qn-01' })
+    const edit = { platform: 'dy', account: 'dy-official' }
+    const refused = await call(OPERATOR(), 'PUT', `/tasks/${task.id}`, edit)
+    expect(refused.status).toBe(403)
+    const { account, target_user: target } = refused.body.detail
+    const share = `/accounts/${account.platform}/${account.id}/authorizations?user_id=${account.user_id}`
+    expect((await call(OPERATOR(), 'POST', share, { user_ids: [...account.authorized_user_ids, target.id] })).status).toBe(200)
+    try {
+      expect((await call(OPERATOR(), 'PUT', `/tasks/${task.id}`, edit)).body).toMatchObject(edit)
+    } finally {
+      await call(OPERATOR(), 'POST', share, { user_ids: account.authorized_user_ids })
+    }
   })
 
   it('deletes a running task only with force=true and announces task.deleted', async () => {

@@ -7,13 +7,13 @@ import { taskQueueOf, isDoneStatus, isRunningStatus, type SimTask } from '../tas
 import { cancelTask, taskRunnerOf } from '../taskRunner'
 import { pricesForAccount, readNewTaskBody, readTaskEditBody } from '../taskBodies'
 import { drawDemoMaterials } from '../seed/demoMaterials'
+import { CACHE_BYTES_PER_TASK, finishedTaskCount, plannedResetFailures } from '../taskStorage'
+import { accountStoreOf } from '../accountStore'
+import { editedAccountRefusal, unusableAccounts } from '../taskAccounts'
 
 interface TaskParams {
   id: string
 }
-
-/** Roughly what the worker's caches hold per finished task; reported as freed by a reset. */
-const CACHE_BYTES_PER_TASK = 3_276_800
 
 export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, { state }) => {
   const queue = taskQueueOf(state)
@@ -40,6 +40,8 @@ export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, {
     if ('problems' in read) return reply.code(422).send({ detail: read.problems })
     const { plan } = read
     const { user } = callerOf(request)
+    const unknown = unusableAccounts(accountStoreOf(state), callerOf(request), plan.targets)
+    if (unknown.length > 0) return reply.code(422).send({ detail: unknown })
     const created = plan.targets.map((target, index) =>
       queue.add({
         ...plan.fields,
@@ -69,7 +71,13 @@ export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, {
     const read = readTaskEditBody(request.body)
     if ('problems' in read) return reply.code(422).send({ detail: read.problems })
     const changes = { ...read.changes }
-    if (callerOf(request).user.role !== 'admin') changes.headed = false
+    const caller = callerOf(request)
+    if (caller.user.role !== 'admin') changes.headed = false
+    if ('account' in changes || 'platform' in changes) {
+      const target = { platform: String(changes.platform ?? task.platform), account: String(changes.account ?? task.account) }
+      const refusal = editedAccountRefusal(state, accountStoreOf(state), caller, task.user_id, target)
+      if (refusal) return reply.code(refusal.status).send({ detail: refusal.detail })
+    }
     return queue.update(task.id, changes)
   })
 
@@ -137,8 +145,11 @@ export const taskRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, {
     if (!requireAdmin(request, reply)) return reply
     const running = runner.currentTaskId
     if (running !== null) runner.abort(running)
-    const finished = queue.all().filter((task) => !isRunningStatus(task.status) && task.status !== 'pending').length
+    const finished = finishedTaskCount(state)
     const deleted = queue.clear()
-    return { complete: true, deleted_tasks: deleted, freed_bytes: finished * CACHE_BYTES_PER_TASK, cleanup_failures: [] }
+    // A test may have planned cache files that cannot be removed: the task data is reset anyway.
+    const failures = plannedResetFailures(state).shift()
+    const freed = failures ? Math.floor(finished / 2) : finished
+    return { complete: !failures, deleted_tasks: deleted, freed_bytes: freed * CACHE_BYTES_PER_TASK, cleanup_failures: failures ?? [] }
   })
 }

@@ -1,9 +1,10 @@
 #pragma once
-// Receives the page's bridge messages, checks each against the permission set, then runs the
-// command or host operation and answers through the reply.
+// Receives the page's bridge messages, checks who sent each and that it is small and shallow
+// enough, checks it against the permission set, then runs the command or host operation and
+// answers through the reply.
 //
-// Messages are JSON texts: {"op":"invoke","command":NAME,"args":{...}} for a command,
-// {"op":"window:show","args":{...}} for a host operation.
+// A message is the page key followed by a JSON text: {"op":"invoke","command":NAME,"args":{...}}
+// for a command, {"op":"window:show","args":{...}} for a host operation.
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -26,21 +27,26 @@ using Executor = std::function<bool(std::function<void()>)>;
 
 class Dispatcher {
  public:
-  Dispatcher(const app::PermissionSet& permissions, std::string window_label, CommandTable commands,
-             Executor run_blocking, Executor run_on_main);
+  // `page_key` is the key only the panel's injected script holds. Blocking commands run through
+  // `run_blocking`, or `run_download` for those in the download lane.
+  Dispatcher(const app::PermissionSet& permissions, std::string window_label, std::string page_key,
+             CommandTable commands, Executor run_blocking, Executor run_download, Executor run_on_main);
 
   void add_operation(std::string name, Operation operation);
-  // Reply is called exactly once, on the main thread (for blocking commands, after they finish).
-  void handle(std::string_view message, Reply reply) const;
+  // `page` is the address the view shows as the message arrives. Reply is called exactly once,
+  // on the main thread (for blocking commands, after they finish).
+  void handle(std::string_view page, std::string_view message, Reply reply) const;
 
  private:
-  void invoke(const std::string& command, const nlohmann::json& args, Reply reply) const;
+  void invoke(const std::string& command, nlohmann::json args, Reply reply) const;
 
   const app::PermissionSet& permissions_;
   std::string window_;
+  std::string page_key_;
   CommandTable commands_;
   OperationTable operations_;
   Executor run_blocking_;
+  Executor run_download_;
   Executor run_on_main_;
 };
 

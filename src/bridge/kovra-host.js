@@ -1,14 +1,19 @@
-// Injected by the desktop host at document start into every page it shows (top frame only).
-// Defines window.kovraHost, the page's only way to the host. Each call becomes one message
-// {op, command?, args} on the `kovra` message handler; the host checks it against the permission
-// set and answers, so every method returns a Promise that rejects with an Error carrying the
-// host's text.
+// Injected by the desktop host at document start into the panel's main frame only
+// (kovra://localhost). Defines window.kovraHost, the page's only way to the host. Each call becomes
+// one message on the `kovra` message handler: the page key, then {op, command?, args} as JSON. The
+// host refuses messages without the key (WebKit offers the handler to every frame), checks the
+// rest against the permission set and answers, so every method returns a Promise that rejects with
+// an Error carrying the host's text.
 (() => {
   'use strict'
+  const key = __KOVRA_PAGE_KEY__
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.kovra
   if (!channel || window.kovraHost) return
+  // Taken now, so scripts that run later can neither see the key nor replace what sends it.
+  const post = channel.postMessage.bind(channel)
+  const stringify = JSON.stringify
 
-  const call = (op, args, extra) => channel.postMessage(JSON.stringify({ op, args: args ?? {}, ...extra }))
+  const call = (op, args, extra) => post(key + stringify({ op, args: args ?? {}, ...extra }))
   const done = (promise) => promise.then(() => undefined)
 
   // Listener ids are chosen here, so an event the host sends right after `listen` is not missed.

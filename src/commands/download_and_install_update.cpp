@@ -1,3 +1,6 @@
+#include <memory>
+#include <mutex>
+#include <random>
 #include <system_error>
 #include <variant>
 
@@ -22,16 +25,21 @@ bool ends_with(std::string_view text, std::string_view suffix) {
   return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
 }
 
-// Writes the installer answer to its file, replacing an earlier download of that name.
+// Writes the installer answer to a file of its own beside the target, which only a verified
+// installer leaves (by its rename to the target); any other end removes it.
 class InstallerReceiver final : public BodyReceiver {
  public:
-  explicit InstallerReceiver(fs::path path) : path_(std::move(path)) {}
+  explicit InstallerReceiver(const fs::path& target) : target_(target) {}
+  ~InstallerReceiver() override {
+    std::error_code ignored;
+    if (!part_.empty() && !kept_) fs::remove(part_, ignored);
+  }
 
   void begin(const ResponseHead& head) override {
     if (head.status < 200 || head.status > 299)
       throw CommandError("下载安装包失败：HTTP " + std::to_string(head.status));
     try {
-      file_.emplace(path_, OutputFile::Mode::replace);
+      file_ = create_part_file();
     } catch (const std::exception& error) {
       throw CommandError("保存安装包失败：" + error_text(error));
     }
@@ -45,24 +53,52 @@ class InstallerReceiver final : public BodyReceiver {
     }
   }
 
-  void finish() {
+  // The downloaded file, closed.
+  const fs::path& finish() {
     try {
       file_->close();
     } catch (const std::exception& error) {
       throw CommandError("写入安装包失败：" + error_text(error));
     }
+    return part_;
+  }
+  // Moves the verified file to the target, replacing an earlier download of that name.
+  void keep() {
+    std::error_code error;
+    fs::rename(part_, target_, error);
+    if (error) throw CommandError("保存安装包失败：" + error.message());
+    kept_ = true;
   }
 
  private:
-  fs::path path_;
-  std::optional<OutputFile> file_;
+  std::unique_ptr<OutputFile> create_part_file() {
+    std::random_device random;
+    for (int attempt = 0;; ++attempt) {
+      part_ = target_;
+      part_ += "." + std::to_string(random()) + ".part";
+      try {
+        return std::make_unique<OutputFile>(part_, OutputFile::Mode::create_new);
+      } catch (const std::system_error& error) {
+        if (error.code() != std::errc::file_exists || attempt == 16) {
+          part_.clear();
+          throw;
+        }
+      }
+    }
+  }
+
+  fs::path target_;
+  fs::path part_;
+  bool kept_ = false;
+  std::unique_ptr<OutputFile> file_;
 };
 
 void download(const Url& url, const std::vector<std::string>& header_lines, HttpClient& client,
-              const fs::path& target) {
-  InstallerReceiver receiver(target);
-  const TransferOutcome outcome = client.get(url, header_lines, receiver);
+              InstallerReceiver& receiver, const TransferLimits& limits) {
+  const TransferOutcome outcome = client.get(url, header_lines, receiver, limits);
   switch (outcome.failure) {
+    case TransferOutcome::Failure::too_large:
+      throw CommandError("下载安装包失败：安装包超过 " + std::to_string(limits.max_body_bytes >> 20) + " MiB 的上限");
     case TransferOutcome::Failure::before_body:
       throw CommandError("下载安装包失败：" + outcome.error);
     case TransferOutcome::Failure::in_body:
@@ -70,7 +106,6 @@ void download(const Url& url, const std::vector<std::string>& header_lines, Http
     case TransferOutcome::Failure::none:
       break;
   }
-  receiver.finish();
 }
 
 void verify(const fs::path& installer, const std::optional<std::string>& sha256) {
@@ -114,15 +149,16 @@ void make_update_dir_private(const fs::path& download_dir) {
 
 }  // namespace
 
-void install_update(const UpdateRequest& request, const fs::path& download_dir,
-                    platform::ProcessLauncher& launcher) {
+void install_update(const UpdateRequest& request, const fs::path& download_dir, platform::ProcessLauncher& launcher,
+                    const TransferLimits& limits) {
   auto parsed = Url::parse_http(trim(request.url));
   if (const auto* problem = std::get_if<Url::Problem>(&parsed))
     throw CommandError(*problem == Url::Problem::not_http ? "更新地址必须是 http 或 https" : "更新地址无效");
   const Url& url = std::get<Url>(parsed);
 
   const auto name = base_file_name(request.file_name, url.last_path_segment());
-  if (!name) throw CommandError("安装包文件名无效");
+  // A NUL would cut the saved name short of the one the start command is chosen by.
+  if (!name || has_control_or_format_character(*name)) throw CommandError("安装包文件名无效");
   const std::string lower_name = to_lower_ascii(*name);
   if (!ends_with(lower_name, ".exe") && !ends_with(lower_name, ".msi"))
     throw CommandError("安装包必须是 exe 或 msi 文件");
@@ -140,9 +176,15 @@ void install_update(const UpdateRequest& request, const fs::path& download_dir,
   }
   const auto header_lines = credential_header_lines(request.headers.value_or(std::vector<UpdateHeader>{}));
 
-  download(url, header_lines, *client, target);
-  verify(target, request.sha256);
+  InstallerReceiver receiver(target);
+  download(url, header_lines, *client, receiver, limits);
+  verify(receiver.finish(), request.sha256);
 
+  // From the move into place to the start, no other download of this program may move its file
+  // there: what starts is what was verified.
+  static std::mutex placing;
+  std::lock_guard hold(placing);
+  receiver.keep();
   const LaunchCommand command = installer_launch_command(target);
   if (const auto failure = launcher.start(command.program, command.args))
     throw CommandError("启动安装程序失败：" + *failure);

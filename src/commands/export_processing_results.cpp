@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <functional>
 #include <system_error>
 #include <variant>
 
@@ -21,9 +23,9 @@ bool something_at(const fs::path& path) {
   return fs::exists(fs::symlink_status(path, ignored));  // a dangling link counts as taken
 }
 
-// Creates the first free name of `name`, `stem-1.ext`, `stem-2.ext`, ... in `folder`.
+// Creates the first free name of `name`, `stem-1.ext`, ... `stem-9999.ext` in `folder`.
 std::unique_ptr<OutputFile> create_unused(const fs::path& folder, const std::string& name, fs::path& chosen) {
-  for (unsigned n = 0;; ++n) {
+  for (unsigned n = 0; n <= kMaxNumberedName; ++n) {
     chosen = folder / utf8_to_path(n == 0 ? name : numbered_name(name, n));
     if (something_at(chosen)) continue;
     try {
@@ -32,12 +34,15 @@ std::unique_ptr<OutputFile> create_unused(const fs::path& folder, const std::str
       if (error.code() != std::errc::file_exists) throw;  // else taken since we looked
     }
   }
+  throw CommandError("保存处理结果失败：" + name + " 的编号已用到 " + std::to_string(kMaxNumberedName) + "，没有可用的文件名");
 }
 
 // Turns one answer into a file in the export folder.
 class ResultReceiver final : public BodyReceiver {
  public:
-  ResultReceiver(const fs::path& folder, std::string name) : folder_(folder), name_(std::move(name)) {}
+  // `progress` is told the bytes received so far and may throw to stop (a cancel).
+  ResultReceiver(const fs::path& folder, std::string name, std::function<void(std::uint64_t)> progress)
+      : folder_(folder), name_(std::move(name)), progress_(std::move(progress)) {}
 
   void begin(const ResponseHead& head) override {
     if (head.status < 200 || head.status > 299)
@@ -47,6 +52,8 @@ class ResultReceiver final : public BodyReceiver {
     }
     try {
       file_ = create_unused(folder_, name_, path_);
+    } catch (const CommandError&) {
+      throw;
     } catch (const std::exception& error) {
       throw CommandError("保存处理结果失败：" + error_text(error));
     }
@@ -59,6 +66,8 @@ class ResultReceiver final : public BodyReceiver {
     } catch (const std::exception& error) {
       throw CommandError("写入处理结果失败：" + error_text(error));
     }
+    received_ += size;
+    progress_(received_);
   }
 
   fs::path finish() {
@@ -75,9 +84,12 @@ class ResultReceiver final : public BodyReceiver {
   std::string name_;
   fs::path path_;
   std::unique_ptr<OutputFile> file_;
+  std::function<void(std::uint64_t)> progress_;
+  std::uint64_t received_ = 0;
 };
 
-fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile& file) {
+fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile& file, const TransferLimits& limits,
+                    const std::function<void(std::uint64_t)>& progress) {
   auto parsed = Url::parse_http(trim(file.url));
   if (const auto* problem = std::get_if<Url::Problem>(&parsed)) {
     throw CommandError(*problem == Url::Problem::not_http ? "处理结果地址必须是 http 或 https"
@@ -87,9 +99,11 @@ fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile
   const auto name = export_file_name(file.file_name, url.last_path_segment());
   if (!name) throw CommandError("处理结果文件名无效");
 
-  ResultReceiver receiver(folder, *name);
-  const TransferOutcome outcome = client.get(url, {}, receiver);
+  ResultReceiver receiver(folder, *name, progress);
+  const TransferOutcome outcome = client.get(url, {}, receiver, limits);
   switch (outcome.failure) {
+    case TransferOutcome::Failure::too_large:
+      throw CommandError("下载处理结果失败：文件超过 " + std::to_string(limits.max_body_bytes >> 20) + " MiB 的上限");
     case TransferOutcome::Failure::before_body:
       throw CommandError("下载处理结果失败：" + outcome.error);
     case TransferOutcome::Failure::in_body:
@@ -104,17 +118,22 @@ fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile
 
 ExportRequest read_export_request(const nlohmann::json& args) {
   const ArgsReader request = ArgsReader(args, "").record("request");
-  ExportRequest read{request.string("outputDir"), {}};
+  ExportRequest read{request.string("outputDir"), {}, request.optional_string("exportId")};
   for (const ArgsReader& file : request.records("files"))
     read.files.push_back({file.string("url"), file.optional_string("fileName")});
+  if (read.export_id && !valid_export_id(*read.export_id)) throw CommandError("导出编号无效");
   return read;
 }
 
-std::vector<fs::path> export_results(const ExportRequest& request) {
+std::vector<fs::path> export_results(const ExportRequest& request, const TransferLimits& limits, ExportWatch watch) {
   if (request.files.empty()) throw CommandError("没有可导出的处理结果");
   const std::string_view output_dir = trim(request.output_dir);
   if (output_dir.empty()) throw CommandError("请先选择默认输出目录");
+  // The system reads a path only up to a NUL: the folder written would not be the one named.
+  if (has_control_or_format_character(output_dir)) throw CommandError("默认输出目录含有无效字符");
   const fs::path folder = utf8_to_path(output_dir);
+  // A relative folder would land wherever the program happens to run.
+  if (!folder.is_absolute()) throw CommandError("默认输出目录必须是绝对路径");
 
   std::error_code error;
   fs::create_directories(folder, error);
@@ -128,17 +147,29 @@ std::vector<fs::path> export_results(const ExportRequest& request) {
     throw CommandError(std::string("创建下载器失败：") + failure.what());
   }
 
+  const std::size_t total = request.files.size();
   std::vector<fs::path> saved;
-  saved.reserve(request.files.size());
-  for (const ExportFile& file : request.files) saved.push_back(export_one(*client, folder, file));
+  saved.reserve(total);
+  for (const ExportFile& file : request.files) {
+    watch.check_cancelled();
+    watch.report(saved.size(), total, 0, true);
+    saved.push_back(export_one(*client, folder, file, limits, [&](std::uint64_t bytes) {
+      watch.check_cancelled();
+      watch.report(saved.size(), total, bytes, false);
+    }));
+  }
+  watch.report(total, total, 0, true);
   return saved;
 }
 
-nlohmann::json export_processing_results(const nlohmann::json& args) {
+nlohmann::json export_processing_results(const nlohmann::json& args, const HostEventSink& events) {
   const ExportRequest request = read_export_request(args);
+  ExportWatch watch = request.export_id ? ExportWatch(*request.export_id, events) : ExportWatch();
   nlohmann::json saved = nlohmann::json::array();
-  for (const fs::path& path : export_results(request)) saved.push_back(path_to_utf8(path));
+  for (const fs::path& path : export_results(request, {}, std::move(watch))) saved.push_back(path_to_utf8(path));
   return saved;
 }
+
+nlohmann::json export_processing_results(const nlohmann::json& args) { return export_processing_results(args, {}); }
 
 }  // namespace kovra::commands

@@ -1,6 +1,7 @@
 #include "commands/file_names.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "commands/text.h"
 
@@ -17,22 +18,39 @@ bool must_replace(char32_t c) {
   }
 }
 
+// Invisible characters that change how a name reads: bidirectional marks, embeddings,
+// overrides and isolates, zero-width spaces and joiners, the word joiner and its kin, the
+// byte-order mark, line and paragraph separators. "\u202Egnp.exe" shows as "exe.png".
+bool is_hidden_format(char32_t c) {
+  return c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF;
+}
+
+// The code point at `i` of UTF-8 text and its length in bytes; a byte that starts no valid
+// sequence reads as itself, one byte long (it is no character we look for).
+std::pair<char32_t, size_t> decode_at(std::string_view text, size_t i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+  if (length <= 1 || i + length > text.size()) return {lead, 1};
+  char32_t c = lead & (0x7F >> length);
+  for (size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return {lead, 1};
+    c = (c << 6) | (byte(i + k) & 0x3F);
+  }
+  return {c, length};
+}
+
 std::string replace_unsafe_characters(std::string_view name) {
   std::string safe;
   safe.reserve(name.size());
   for (size_t i = 0; i < name.size();) {
-    const auto lead = static_cast<unsigned char>(name[i]);
-    // Only U+0080-U+009F (C2 80-C2 9F) need a look beyond the lead byte.
-    if (lead == 0xC2 && i + 1 < name.size()) {
-      const auto next = static_cast<unsigned char>(name[i + 1]);
-      if (next >= 0x80 && next <= 0x9F) {
-        safe += '_';
-        i += 2;
-        continue;
-      }
-    }
-    safe += lead < 0x80 && must_replace(lead) ? '_' : static_cast<char>(lead);
-    ++i;
+    const auto [c, length] = decode_at(name, i);
+    if (must_replace(c) || is_hidden_format(c))
+      safe += '_';
+    else
+      safe.append(name.substr(i, length));
+    i += length;
   }
   return safe;
 }
@@ -97,6 +115,15 @@ std::optional<std::string> extension_for_content_type(std::optional<std::string_
   if (essence == "video/quicktime") return "mov";
   if (essence == "video/webm") return "webm";
   return std::nullopt;
+}
+
+bool has_control_or_format_character(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const auto [c, length] = decode_at(text, i);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || is_hidden_format(c)) return true;
+    i += length;
+  }
+  return false;
 }
 
 bool has_extension(std::string_view name) { return extension_dot(name) != std::string_view::npos; }

@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 
@@ -32,10 +34,11 @@ std::string_view trim_header_space(std::string_view text) {
   return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-// State of one transfer, reached from libcurl's callbacks.
+// State of one request, reached from libcurl's callbacks.
 class Transfer {
  public:
-  Transfer(CURL* curl, BodyReceiver& receiver) : curl_(curl), receiver_(receiver) {}
+  Transfer(CURL* curl, BodyReceiver& receiver, std::uint64_t max_body_bytes)
+      : curl_(curl), receiver_(receiver), max_body_bytes_(max_body_bytes) {}
 
   static size_t on_header(char* data, size_t, size_t size, void* self) {
     return static_cast<Transfer*>(self)->header(std::string_view(data, size)) ? size : 0;
@@ -45,6 +48,9 @@ class Transfer {
   }
 
   bool begun() const { return begun_; }
+  bool too_large() const { return too_large_; }
+  // Whether the answer is a redirect with a target (libcurl tells where once the request is done).
+  bool redirecting() const { return redirecting_; }
   void rethrow_receiver_failure() const {
     if (failure_) std::rethrow_exception(failure_);
   }
@@ -53,22 +59,41 @@ class Transfer {
  private:
   bool header(std::string_view line) {
     if (starts_with_ignoring_case(line, "http/")) {
-      head_ = {};  // a new answer starts (after a redirect or an interim answer)
+      head_ = {};  // a new answer starts (after an interim answer)
+      location_ = false;
+    } else if (starts_with_ignoring_case(line, "location:")) {
+      location_ = !trim_header_space(line.substr(9)).empty();
     } else if (starts_with_ignoring_case(line, "content-type:")) {
       if (!head_.content_type) head_.content_type = trim_header_space(line.substr(13));
     } else if (trim_header_space(line).empty()) {
       long status = 0;
       curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
       head_.status = status;
-      // Interim and redirect answers are not ours: curl goes on to the next one, or
-      // hands a redirect without a target over as the final answer at its body.
-      if (status >= 200 && !(status >= 300 && status < 400)) return begin_guarded();
+      if (status < 200) return true;  // interim: the real answer follows
+      // A redirect without a target is handed over as the final answer.
+      if (status >= 300 && status < 400 && location_) {
+        redirecting_ = true;
+        return true;
+      }
+      curl_off_t announced = -1;
+      curl_easy_getinfo(curl_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+      if (announced > 0 && static_cast<std::uint64_t>(announced) > max_body_bytes_) {
+        too_large_ = true;
+        return false;
+      }
+      return begin_guarded();
     }
     return true;
   }
 
   bool body(const char* data, size_t size) {
+    if (redirecting_) return true;  // a redirect's own body is nobody's
     if (!begun_ && !begin_guarded()) return false;
+    received_ += size;
+    if (received_ > max_body_bytes_) {
+      too_large_ = true;
+      return false;
+    }
     try {
       receiver_.write(data, size);
       return true;
@@ -92,8 +117,13 @@ class Transfer {
 
   CURL* curl_;
   BodyReceiver& receiver_;
+  std::uint64_t max_body_bytes_;
+  std::uint64_t received_ = 0;
   ResponseHead head_;
+  bool location_ = false;
+  bool redirecting_ = false;
   bool begun_ = false;
+  bool too_large_ = false;
   std::exception_ptr failure_;
 };
 
@@ -107,8 +137,8 @@ HttpClient::HttpClient() {
 
 HttpClient::~HttpClient() { curl_easy_cleanup(curl_); }
 
-TransferOutcome HttpClient::get(const Url& url, const std::vector<std::string>& header_lines,
-                                BodyReceiver& receiver) {
+TransferOutcome HttpClient::get(const Url& url, const std::vector<std::string>& header_lines, BodyReceiver& receiver,
+                                const TransferLimits& limits) {
   HeaderList headers;
   for (const auto& line : header_lines) {
     curl_slist* longer = curl_slist_append(headers.list, line.c_str());
@@ -116,37 +146,61 @@ TransferOutcome HttpClient::get(const Url& url, const std::vector<std::string>& 
     headers.list = longer;
   }
 
-  Transfer transfer(curl_, receiver);
-  char error[CURL_ERROR_SIZE] = {};
-  curl_easy_reset(curl_);
-  curl_easy_setopt(curl_, CURLOPT_CURLU, url.handle());
-  curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.list);
-  curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, kRequestTimeoutMs);
-  curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl_, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error);
-  curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-  curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-  curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &transfer);
+  // Redirects are followed here rather than by libcurl, which would send our headers to
+  // whatever host a redirect names.
+  const std::string origin = url.origin();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.timeout_ms);
+  std::optional<Url> redirected;
+  for (long hop = 0;; ++hop) {
+    const Url& target = redirected ? *redirected : url;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return {TransferOutcome::Failure::before_body, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)};
 
-  const CURLcode result = curl_easy_perform(curl_);
-  // The handle must not keep pointers into this frame or to `url` once we return.
-  curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(curl_, CURLOPT_CURLU, nullptr);
+    Transfer transfer(curl_, receiver, limits.max_body_bytes);
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_reset(curl_);
+    curl_easy_setopt(curl_, CURLOPT_CURLU, target.handle());
+    curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+    if (target.origin() == origin) curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.list);
+    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
+    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, limits.low_speed_seconds);
+    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &transfer);
 
-  transfer.rethrow_receiver_failure();
-  if (result != CURLE_OK) {
-    return {transfer.begun() ? TransferOutcome::Failure::in_body : TransferOutcome::Failure::before_body,
-            error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(result))};
+    const CURLcode result = curl_easy_perform(curl_);
+    // The handle must not keep pointers into this frame or to the address once we go on.
+    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl_, CURLOPT_CURLU, nullptr);
+
+    transfer.rethrow_receiver_failure();
+    if (transfer.too_large()) return {TransferOutcome::Failure::too_large, {}};
+    if (result != CURLE_OK) {
+      return {transfer.begun() ? TransferOutcome::Failure::in_body : TransferOutcome::Failure::before_body,
+              error[0] != '\0' ? std::string(error) : std::string(curl_easy_strerror(result))};
+    }
+    if (transfer.redirecting()) {
+      char* next = nullptr;
+      curl_easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &next);
+      if (next == nullptr) return {TransferOutcome::Failure::before_body, "Redirect without a usable address"};
+      if (hop == kMaxRedirects)
+        return {TransferOutcome::Failure::before_body, "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed"};
+      auto parsed = Url::parse_http(next);
+      if (!std::holds_alternative<Url>(parsed))
+        return {TransferOutcome::Failure::before_body, "Redirect to a non-http address: " + std::string(next)};
+      redirected.emplace(std::move(std::get<Url>(parsed)));
+      continue;
+    }
+    transfer.begin();
+    return {};
   }
-  transfer.begin();
-  return {};
 }
 
 }  // namespace kovra::commands

@@ -1,6 +1,9 @@
 #pragma once
-// One HTTP client per command call: libcurl, 120 s per request (body included),
+// One HTTP client per command call: libcurl, 120 s per request (redirects and body included),
 // redirects followed between http and https only, the body handed over as it arrives.
+// Extra headers (the server credential) go only to the first address's origin: a redirect to
+// another host, port or scheme (an https -> http downgrade included) arrives without them.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,8 +29,18 @@ class BodyReceiver {
   virtual void write(const char* data, size_t size) = 0;
 };
 
+// Bounds of one transfer. A body larger than `max_body_bytes` (announced or arriving) ends it; so
+// does a rate below `low_speed_bytes` per second for `low_speed_seconds`, so a hung server
+// frees its thread long before the overall time-out.
+struct TransferLimits {
+  std::uint64_t max_body_bytes = 4ull << 30;
+  long low_speed_bytes = 1024;
+  long low_speed_seconds = 30;
+  long timeout_ms = 120'000;
+};
+
 struct TransferOutcome {
-  enum class Failure { none, before_body, in_body };
+  enum class Failure { none, before_body, in_body, too_large };
   Failure failure = Failure::none;
   std::string error;  // libcurl's text when failed
 };
@@ -40,15 +53,16 @@ class HttpClient {
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // GETs `url` with extra `header_lines` ("Name: value"). Exceptions thrown by the
-  // receiver end the transfer and are rethrown from here.
-  TransferOutcome get(const Url& url, const std::vector<std::string>& header_lines,
-                      BodyReceiver& receiver);
+  // GETs `url` with extra `header_lines` ("Name: value") for its origin only. Exceptions thrown
+  // by the receiver end the transfer and are rethrown from here.
+  TransferOutcome get(const Url& url, const std::vector<std::string>& header_lines, BodyReceiver& receiver,
+                      const TransferLimits& limits = {});
 
  private:
   CURL* curl_;
 };
 
 inline constexpr long kRequestTimeoutMs = 120'000;
+inline constexpr long kMaxRedirects = 10;
 
 }  // namespace kovra::commands

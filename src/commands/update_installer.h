@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/http_download.h"
 #include "platform/process_launcher.h"
 
 namespace kovra::commands {
@@ -44,9 +45,14 @@ LaunchCommand installer_launch_command(const std::filesystem::path& installer);
 // The temporary folder's KOVRA/updates.
 std::filesystem::path update_download_dir();
 
-// Downloads into `download_dir`, verifies and starts the installer through `launcher`;
-// throws CommandError on the first failure.
+// An installer is far smaller than this; a server sending more is not sending an installer.
+inline constexpr TransferLimits kInstallerLimits{.max_body_bytes = 1ull << 30};
+
+// Downloads into `download_dir` under a name of its own, verifies it, moves it to its name and
+// starts it through `launcher`; throws CommandError on the first failure. A download that fails
+// or does not verify leaves nothing behind, and a concurrent download of the same name cannot
+// change the file between its check and its start.
 void install_update(const UpdateRequest& request, const std::filesystem::path& download_dir,
-                    platform::ProcessLauncher& launcher);
+                    platform::ProcessLauncher& launcher, const TransferLimits& limits = kInstallerLimits);
 
 }  // namespace kovra::commands

@@ -7,9 +7,9 @@
 namespace kovra::commands {
 namespace {
 
-std::string get_part(CURLU* url, CURLUPart part) {
+std::string get_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
   char* text = nullptr;
-  if (curl_url_get(url, part, &text, 0) != CURLUE_OK || text == nullptr) return {};
+  if (curl_url_get(url, part, &text, flags) != CURLUE_OK || text == nullptr) return {};
   std::string copy(text);
   curl_free(text);
   return copy;
@@ -53,6 +53,11 @@ std::string Url::last_path_segment() const {
   const std::string path = get_part(handle(), CURLUPART_PATH);
   const size_t slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Url::origin() const {
+  return to_lower_ascii(get_part(handle(), CURLUPART_SCHEME)) + "://" + to_lower_ascii(get_part(handle(), CURLUPART_HOST)) +
+         ":" + get_part(handle(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
 }  // namespace kovra::commands

@@ -19,6 +19,9 @@ class Url {
 
   // The last segment of the path in its encoded form; empty when the path has none.
   std::string last_path_segment() const;
+  // "scheme://host:port", lower-cased, with the scheme's default port filled in: two addresses
+  // are of one origin exactly when these are equal.
+  std::string origin() const;
   CURLU* handle() const { return handle_.get(); }
 
  private:

@@ -1,6 +1,8 @@
 // The update installer command against a real local HTTP server, with a recording launcher.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "commands/commands.h"
 #include "commands/update_installer.h"
 #include "http_test_server.h"
@@ -76,6 +78,68 @@ TEST_F(UpdateTest, SendsOnlyTheCredentialHeaders) {
   EXPECT_TRUE(sent[0].values("cookie").empty());
 }
 
+TEST_F(UpdateTest, TheCredentialGoesOnlyToItsOwnOrigin) {
+  testing::HttpTestServer elsewhere;  // another port: another origin
+  elsewhere.route("/dl/setup.EXE", reply(200, kInstaller));
+  server.route("/to-elsewhere/setup.EXE", testing::redirect(elsewhere.url("/dl/setup.EXE")));
+  server.route("/to-here/setup.EXE", testing::redirect("/dl/setup.EXE"));
+  const auto with_token = [&](const std::string& path) {
+    UpdateRequest update = request(path);
+    update.headers = std::vector<UpdateHeader>{{"X-Kovra-Token", "tok"}, {"Authorization", "Bearer b"}};
+    return update;
+  };
+
+  ASSERT_EQ(install(with_token("/to-elsewhere/setup.EXE")), "(no error)");
+  const auto there = elsewhere.requests_for("/dl/setup.EXE");
+  ASSERT_EQ(there.size(), 1u);
+  EXPECT_TRUE(there[0].values("x-kovra-token").empty());
+  EXPECT_TRUE(there[0].values("authorization").empty());
+
+  ASSERT_EQ(install(with_token("/to-here/setup.EXE")), "(no error)");
+  const auto here = server.requests_for("/dl/setup.EXE");
+  ASSERT_EQ(here.size(), 1u);
+  EXPECT_EQ(here[0].values("x-kovra-token"), std::vector<std::string>{"tok"});
+}
+
+TEST_F(UpdateTest, OversizedAndStalledDownloadsEndAndLeaveNothingBehind) {
+  server.route("/dl/endless.exe", testing::generated({.size = 1ull << 40, .chunked = true}));
+  server.route("/dl/announced.exe", testing::generated({.size = 3 << 20}));
+  // Headers, then nothing: a server that hangs.
+  server.route("/dl/stalled.exe", [](const testing::HttpRequest&, testing::HttpResponder& out) {
+    if (out.head(200, {{"Content-Length", "100000"}})) std::this_thread::sleep_for(std::chrono::seconds(3));
+  });
+  const TransferLimits limits{.max_body_bytes = 2 << 20, .low_speed_bytes = 1024, .low_speed_seconds = 1};
+  const struct {
+    const char* path;
+    const char* error;
+  } cases[] = {
+      {"/dl/endless.exe", "下载安装包失败：安装包超过 2 MiB 的上限"},
+      {"/dl/announced.exe", "下载安装包失败：安装包超过 2 MiB 的上限"},
+      {"/dl/stalled.exe", "写入安装包失败：Operation too slow"},
+  };
+  for (const auto& c : cases) {
+    const auto error = command_error([&] { install_update(request(c.path), folder, launcher, limits); });
+    EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << c.path;
+    EXPECT_TRUE(fs::is_empty(folder)) << c.path;
+  }
+  EXPECT_TRUE(launcher.started().empty());
+}
+
+TEST_F(UpdateTest, AConcurrentDownloadOfTheSameNameCannotChangeTheVerifiedFile) {
+  // The other download streams slowly into the same name and does not verify.
+  server.route("/slow/setup.EXE", testing::generated({.size = 256 * 1024, .pause_between_pieces = std::chrono::milliseconds(50)}));
+  std::string slow_error;
+  std::thread slow([&] { slow_error = install(request("/slow/setup.EXE")); });
+  while (server.requests_for("/slow/setup.EXE").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  EXPECT_EQ(install(request("/dl/setup.EXE")), "(no error)");
+  slow.join();
+  EXPECT_EQ(slow_error, "安装包校验失败，请重新下载。");
+  EXPECT_EQ(launcher.started(), (std::vector<LaunchCommand>{{(folder / "setup.EXE").string(), {}}}));
+  EXPECT_EQ(read_file(folder / "setup.EXE"), kInstaller);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
 struct Refusal {
   const char* label;
   std::function<void(UpdateRequest&)> change;
@@ -104,6 +168,9 @@ INSTANTIATE_TEST_SUITE_P(
                 false},
         Refusal{"no_file_segment", [](UpdateRequest& r) { r.url += "/"; r.file_name = " "; }, "安装包文件名无效", false},
         Refusal{"dotted_name", [](UpdateRequest& r) { r.file_name = "a..exe"; }, "安装包文件名无效", false},
+        // Saved as x.msi by the system, but started as the program x.msi\0.exe names.
+        Refusal{"nul_in_name", [](UpdateRequest& r) { r.file_name = std::string("x.msi\0.exe", 10); }, "安装包文件名无效", false},
+        Refusal{"override_in_name", [](UpdateRequest& r) { r.file_name = "‮isim.exe"; }, "安装包文件名无效", false},
         Refusal{"zip", [](UpdateRequest& r) { r.url.replace(r.url.find("setup.EXE"), 9, "tool.zip"); },
                 "安装包必须是 exe 或 msi 文件", false},
         Refusal{"line_break_in_header", [](UpdateRequest& r) { r.headers = std::vector<UpdateHeader>{{"Authorization", "Bearer a\r\nX: y"}}; },
@@ -116,10 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "安装包校验失败，请重新下载。", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(UpdateTest, AnUnverifiedDownloadStaysOnDisk) {
+TEST_F(UpdateTest, AnUnverifiedDownloadLeavesNothingBehind) {
   UpdateRequest update = request("/dl/setup.EXE", sha256_hex("something else"));
   EXPECT_EQ(install(update), "安装包校验失败，请重新下载。");
-  EXPECT_EQ(read_file(folder / "setup.EXE"), kInstaller);
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(UpdateTest, FileSystemFailuresCarryTheSystemText) {

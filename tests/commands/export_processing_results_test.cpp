@@ -1,7 +1,11 @@
 // export_processing_results against a real local HTTP server.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "commands/commands.h"
+#include "commands/export_results.h"
+#include "commands/file_names.h"
 #include "http_test_server.h"
 #include "test_support.h"
 
@@ -20,6 +24,12 @@ class ExportTest : public ::testing::Test {
  public:
   json request(const std::string& output_dir, json files) {
     return {{"request", {{"outputDir", output_dir}, {"files", std::move(files)}}}};
+  }
+  // A braced list of files is always a list: compilers read `json{one}` differently.
+  json request(const std::string& output_dir, std::initializer_list<json> files) {
+    json list = json::array();
+    for (const json& file : files) list.push_back(file);
+    return request(output_dir, std::move(list));
   }
   json file(const std::string& path, std::optional<std::string> name = std::nullopt) {
     json entry = {{"url", server.url(path)}};
@@ -146,9 +156,26 @@ TEST_F(ExportTest, FolderChecksComeFirst) {
       {request(dir(), json::array()), "没有可导出的处理结果"},
       {request(" \u3000 ", {file("/a.png")}), "请先选择默认输出目录"},
       {request((temp / "plain-file" / "sub").string(), {file("/a.png")}), "创建导出目录失败：Not a directory"},
+      // The system would stop reading at the NUL, at a folder that exists.
+      {request(temp.path().string() + std::string("\0/x", 3), {file("/a.png")}), "默认输出目录含有无效字符"},
+      {request(temp.path().string() + "/\u202Eevil", {file("/a.png")}), "默认输出目录含有无效字符"},
+      {request("relative/out", {file("/a.png")}), "默认输出目录必须是绝对路径"},
   };
-  for (const auto& [args, message] : cases) EXPECT_EQ(command_error([&] { export_processing_results(args); }), message);
+  for (const auto& [args, message] : cases) {
+    const json& call = args;  // a lambda may not capture a structured binding (C++20, clang 14)
+    EXPECT_EQ(command_error([&] { export_processing_results(call); }), message);
+  }
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ExportTest, StopsLookingForAnUnusedNameAtTheBound) {
+  server.route("/a.png", reply(200, "A"));
+  const fs::path folder = temp / "full";
+  fs::create_directories(folder);
+  testing::write_file(folder / "a.png", "");
+  for (unsigned n = 1; n <= kMaxNumberedName; ++n) testing::write_file(folder / ("a-" + std::to_string(n) + ".png"), "");
+  EXPECT_EQ(command_error([&] { export_processing_results(request(folder.string(), {file("/a.png")})); }),
+            "保存处理结果失败：a.png 的编号已用到 9999，没有可用的文件名");
 }
 
 TEST_F(ExportTest, ArgumentsAreReadLenientlyOrNotAtAll) {
@@ -168,10 +195,78 @@ TEST_F(ExportTest, ArgumentsAreReadLenientlyOrNotAtAll) {
       {missing_url, "invalid argument `request.files[1]`: missing field `url`"},
       {number_dir, "invalid argument `request.outputDir`: expected a string, found a number"},
   };
-  for (const auto& [args, message] : unreadable)
-    EXPECT_EQ(command_error([&] { export_processing_results(args); }), message) << args.dump();
+  for (const auto& [args, message] : unreadable) {
+    const json& call = args;
+    EXPECT_EQ(command_error([&] { export_processing_results(call); }), message) << call.dump();
+  }
   EXPECT_FALSE(fs::exists(temp / "other"));
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Progress events while an export runs, and a cancel asked for by the page.
+struct RecordedEvents {
+  std::mutex mutex;
+  std::vector<json> events;
+  HostEventSink sink() {
+    return [this](std::string name, json payload) {
+      std::lock_guard lock(mutex);
+      EXPECT_EQ(name, kExportProgressEvent);
+      events.push_back(std::move(payload));
+    };
+  }
+};
+
+TEST_F(ExportTest, ReportsProgressPerFileUpToTheTotalWhenNamed) {
+  server.route("/a.png", reply(200, "A"));
+  server.route("/big.mp4", generated({.size = 512 * 1024, .content_type = "video/mp4"}));
+  RecordedEvents recorded;
+  json args = request(dir(), {file("/a.png"), file("/big.mp4")});
+  args["request"]["exportId"] = "export-1";
+  const json saved = export_processing_results(args, recorded.sink());
+  ASSERT_EQ(saved.size(), 2u);
+  ASSERT_GE(recorded.events.size(), 3u);
+  EXPECT_EQ(recorded.events.front(), json({{"exportId", "export-1"}, {"filesDone", 0}, {"filesTotal", 2}, {"fileBytes", 0}}));
+  EXPECT_EQ(recorded.events.back(), json({{"exportId", "export-1"}, {"filesDone", 2}, {"filesTotal", 2}, {"fileBytes", 0}}));
+  std::size_t last_done = 0;
+  for (const json& event : recorded.events) {
+    EXPECT_GE(event["filesDone"].get<std::size_t>(), last_done);
+    last_done = event["filesDone"].get<std::size_t>();
+  }
+
+  // Without an id the same export sends nothing.
+  RecordedEvents silent;
+  EXPECT_EQ(export_processing_results(request(dir("again"), {file("/a.png")}), silent.sink()).size(), 1u);
+  EXPECT_TRUE(silent.events.empty());
+}
+
+TEST_F(ExportTest, RefusesAnExportIdOutsideItsCharacters) {
+  for (const std::string& id : std::vector<std::string>{"", "a b", "../x", std::string(65, 'a')}) {
+    json args = request(dir(), {file("/a.png")});
+    args["request"]["exportId"] = id;
+    EXPECT_EQ(command_error([&] { export_processing_results(args, {}); }), "导出编号无效") << id;
+  }
+}
+
+TEST_F(ExportTest, ACancelKeepsFinishedFilesAndRemovesThePartlyWrittenOne) {
+  server.route("/done.png", reply(200, "D"));
+  server.route("/slow.mp4", generated({.size = 4 * 1024 * 1024, .content_type = "video/mp4", .pause_between_pieces = std::chrono::milliseconds(5)}));
+  const fs::path folder = dir();
+  json args = request(folder.string(), {file("/done.png"), file("/slow.mp4"), file("/done.png", "never.png")});
+  args["request"]["exportId"] = "export-cancel";
+  // The page's cancel arrives while the second file is being written.
+  HostEventSink cancel_midway = [](std::string, json payload) {
+    if (payload["filesDone"] == 1 && payload["fileBytes"].get<std::uint64_t>() > 0)
+      ExportCancellations::shared().request({{"exportId", "export-cancel"}});
+  };
+  EXPECT_EQ(command_error([&] { export_processing_results(args, cancel_midway); }), "导出已取消");
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"done.png"});
+
+  // A cancel that came before its export started stops it before the first file.
+  ExportCancellations::shared().request({{"exportId", "export-early"}});
+  args["request"]["exportId"] = "export-early";
+  args["request"]["outputDir"] = dir("early");
+  EXPECT_EQ(command_error([&] { export_processing_results(args, {}); }), "导出已取消");
+  EXPECT_TRUE(names_in(temp / "early").empty());
 }
 
 }  // namespace

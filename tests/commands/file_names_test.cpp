@@ -33,6 +33,9 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"reserved characters become underscores", "报告:1?.png", "", "报告_1_.png"},
         NameCase{"every reserved character", "a\"*<>|b.png", "", "a_____b.png"},
         NameCase{"C0, DEL and C1 controls", "a\tb\x7f" "c\xc2\x85" "d.png", "", "a_b_c_d.png"},
+        NameCase{"right-to-left override", "\u202Egnp.exe", "", "_gnp.exe"},
+        NameCase{"zero-width, isolate and byte-order marks", "a\u200Bb\u2066c\uFEFFd\u200E.png", "", "a_b_c_d_.png"},
+        NameCase{"NUL and an overlong NUL", std::string("a\0b\xc0\x80" "c.png", 10), "", "a_b_c.png"},
         NameCase{"non-control non-ASCII stays", "é\xc2\xa0x.png", "", "é\xc2\xa0x.png"},
         NameCase{"spaces and dots trimmed from both ends", " . clip.mp4 . ", "", "clip.mp4"},
         NameCase{"only dots and spaces leave nothing", "  . .", "x.png", std::nullopt},
@@ -46,6 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
       return name;
     });
+
+TEST(ControlOrFormatCharacter, FindsWhatWouldMisleadTheSystemOrTheReader) {
+  for (const std::string text : {std::string("a\0b", 3), std::string("a\nb"), std::string("a\x7f"), std::string("\xc2\x9f"),
+                                 std::string("\u202Egnp.exe"), std::string("a\u2069"), std::string("\u061C")})
+    EXPECT_TRUE(has_control_or_format_character(text)) << text;
+  for (const std::string text : {"/home/ada/下载", "C:\\Users\\ada", "é\xc2\xa0x", "emoji\xf0\x9f\x98\x80"})
+    EXPECT_FALSE(has_control_or_format_character(text)) << text;
+}
 
 TEST(InstallerFileName, ReplacesNoCharactersButRefusesTheSameShapes) {
   EXPECT_EQ(base_file_name(std::nullopt, "setup.EXE"), "setup.EXE");

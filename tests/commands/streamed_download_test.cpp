@@ -17,6 +17,20 @@ namespace {
 constexpr std::uint64_t kLargeSize = 201ull * 1024 * 1024 + 12345;
 constexpr std::uint64_t kAllowedGrowth = 64ull * 1024 * 1024;
 
+// AddressSanitizer keeps freed memory in quarantine (256 MiB) and adds its own shadow, so the
+// peak says nothing there; the downloads still run and are checked.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPeakIsMeaningful = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kPeakIsMeaningful = false;
+#else
+constexpr bool kPeakIsMeaningful = true;
+#endif
+#else
+constexpr bool kPeakIsMeaningful = true;
+#endif
+
 // Peak resident set size so far, in bytes (VmHWM).
 std::uint64_t peak_rss() {
   std::ifstream status("/proc/self/status");
@@ -66,7 +80,7 @@ TEST_F(StreamedDownloadTest, ExportKeepsMemoryFlat) {
   const std::uint64_t growth = peak_rss() - before;
   RecordProperty("peak_rss_growth_bytes", std::to_string(growth));
 
-  EXPECT_LT(growth, kAllowedGrowth) << "peak grew by " << growth / (1024 * 1024) << " MiB";
+  if (kPeakIsMeaningful) EXPECT_LT(growth, kAllowedGrowth) << "peak grew by " << growth / (1024 * 1024) << " MiB";
   ASSERT_EQ(saved, nlohmann::json({(temp / "large.mp4").string()}));
   EXPECT_EQ(std::filesystem::file_size(temp / "large.mp4"), kLargeSize);
 }
@@ -79,7 +93,7 @@ TEST_F(StreamedDownloadTest, InstallerDownloadAndDigestKeepMemoryFlat) {
   const std::uint64_t growth = peak_rss() - before;
   RecordProperty("peak_rss_growth_bytes", std::to_string(growth));
 
-  EXPECT_LT(growth, kAllowedGrowth) << "peak grew by " << growth / (1024 * 1024) << " MiB";
+  if (kPeakIsMeaningful) EXPECT_LT(growth, kAllowedGrowth) << "peak grew by " << growth / (1024 * 1024) << " MiB";
   EXPECT_EQ(launcher.started().size(), 1u);  // digest matched, so the whole body arrived intact
 }
 

@@ -50,5 +50,16 @@ TEST(UrlParseHttp, AcceptsAbsoluteHttpAddressesOnly) {
   }
 }
 
+TEST(UrlOrigin, TellsOriginsApartBySchemeHostAndPort) {
+  const auto origin = [](std::string_view text) { return std::get<Url>(Url::parse_http(text)).origin(); };
+  EXPECT_EQ(origin("http://H/a"), "http://h:80");
+  EXPECT_EQ(origin("HTTPS://h/a"), "https://h:443");
+  EXPECT_EQ(origin("https://h:443/b"), origin("https://h/c?x"));
+  EXPECT_NE(origin("https://h/a"), origin("http://h:443/a"));  // a downgrade is another origin
+  EXPECT_NE(origin("http://h/a"), origin("http://h:8080/a"));
+  EXPECT_NE(origin("http://h/a"), origin("http://h.evil/a"));
+  EXPECT_NE(origin("http://user@h/a"), origin("http://h@evil/a"));
+}
+
 }  // namespace
 }  // namespace kovra::commands

@@ -9,6 +9,7 @@
 #include "app/permissions.h"
 #include "bridge/arguments.h"
 #include "bridge/dispatcher.h"
+#include "bridge/sender.h"
 #include "bridge/thread_pool.h"
 #include "commands/commands.h"
 
@@ -66,7 +67,8 @@ class Dispatch : public ::testing::Test {
  protected:
   Dispatch()
       : permissions(app::panel_permissions()),
-        dispatcher(permissions, "main", table(), [this](auto task) { return pool.submit(std::move(task)); },
+        dispatcher(permissions, "main", std::string(kKey), table(), [this](auto task) { return pool.submit(std::move(task)); },
+                   [this](auto task) { return downloads.submit(std::move(task)); },
                    [this](auto task) { return main.post(std::move(task)); }) {
     dispatcher.add_operation("window:title", [this](const json&, Reply reply) {
       operations.push_back("window:title");
@@ -92,21 +94,27 @@ class Dispatch : public ::testing::Test {
            if (!args.contains("request")) throw commands::CommandError("缺少 request");
            return json::array({"/tmp/a.png"});
          })},
+        {"discover_kovra_servers", commands.entry("discover_kovra_servers", true, [](const json&) { return json::array(); })},
         // Command code the host has, but the permission set does not allow.
         {"delete_everything", commands.entry("delete_everything", false, [](const json&) { return json(true); })},
     };
   }
 
-  // Sends a message; answers the outcome when it arrived at once.
-  std::optional<Outcome> send(const json& message) {
+  // Sends a message as the panel's page would; answers the outcome when it arrived at once.
+  std::optional<Outcome> send(const json& message) { return send_text(message.dump()); }
+  std::optional<Outcome> send_text(std::string_view text, std::string_view page = "kovra://localhost/tasks",
+                                   std::string_view key = kKey) {
     std::optional<Outcome> got;
-    dispatcher.handle(message.dump(), [&got](Outcome outcome) { got = std::move(outcome); });
+    dispatcher.handle(page, std::string(key) + std::string(text), [&got](Outcome outcome) { got = std::move(outcome); });
     return got;
   }
+
+  static constexpr std::string_view kKey = "k3y0fTh1sRunOnly+/abcdef";
 
   RecordingCommands commands;
   MainQueue main;
   ThreadPool pool{2};
+  ThreadPool downloads{1};
   std::vector<std::string> operations;
   app::PermissionSet permissions;
   Dispatcher dispatcher;
@@ -135,9 +143,11 @@ TEST_F(Dispatch, RefusesCallsOutsideThePermissionSetBeforeAnyCodeRuns) {
 }
 
 TEST_F(Dispatch, RefusesAWindowTheSetDoesNotCover) {
-  Dispatcher other(permissions, "settings", table(), [](auto) { return false; }, [](auto) { return false; });
+  Dispatcher other(permissions, "settings", std::string(kKey), table(), [](auto) { return false; },
+                   [](auto) { return false; }, [](auto) { return false; });
   std::optional<Outcome> got;
-  other.handle(R"({"op":"invoke","command":"get_default_download_dir"})", [&](Outcome o) { got = o; });
+  other.handle("kovra://localhost/", std::string(kKey) + R"({"op":"invoke","command":"get_default_download_dir"})",
+               [&](Outcome o) { got = o; });
   ASSERT_TRUE(got);
   EXPECT_FALSE(got->ok);
   EXPECT_EQ(commands.count(), 0u);
@@ -154,8 +164,7 @@ TEST_F(Dispatch, RefusesUnreadableMessagesAndArguments) {
     ASSERT_TRUE(outcome) << message;
     EXPECT_FALSE(outcome->ok) << message;
   }
-  std::optional<Outcome> got;
-  dispatcher.handle("{not json", [&](Outcome o) { got = o; });
+  const auto got = send_text("{not json");
   ASSERT_TRUE(got);
   EXPECT_FALSE(got->ok);
   EXPECT_EQ(commands.count(), 0u);
@@ -178,8 +187,9 @@ TEST_F(Dispatch, RunsBlockingCommandsOnThePoolAndAnswersOnTheMainThread) {
     answers.push_back(std::move(o));
     answered_on.push_back(std::this_thread::get_id());
   };
-  dispatcher.handle(R"({"op":"invoke","command":"export_processing_results","args":{"request":{"files":[]}}})", reply);
-  dispatcher.handle(R"({"op":"invoke","command":"export_processing_results","args":{}})", reply);
+  const auto key = std::string(kKey);
+  dispatcher.handle("kovra://localhost/", key + R"({"op":"invoke","command":"export_processing_results","args":{"request":{"files":[]}}})", reply);
+  dispatcher.handle("kovra://localhost/", key + R"({"op":"invoke","command":"export_processing_results","args":{}})", reply);
   EXPECT_TRUE(answers.empty());  // nothing answers before the main context runs the replies
 
   main.run_one();
@@ -192,6 +202,103 @@ TEST_F(Dispatch, RunsBlockingCommandsOnThePoolAndAnswersOnTheMainThread) {
   EXPECT_EQ(ok.value, json::array({"/tmp/a.png"}));
   EXPECT_FALSE(failed.ok);
   EXPECT_EQ(failed.error, "缺少 request");
+}
+
+TEST_F(Dispatch, AnswersOtherCommandsWhileEveryDownloadThreadIsBusy) {
+  std::mutex gate;
+  std::unique_lock hold(gate);
+  // The one download thread waits on the gate, like a transfer that hangs.
+  downloads.submit([&gate] { std::lock_guard wait(gate); });
+  std::vector<Outcome> answers;
+  dispatcher.handle("kovra://localhost/", std::string(kKey) + R"({"op":"invoke","command":"discover_kovra_servers"})",
+                    [&](Outcome o) { answers.push_back(std::move(o)); });
+  main.run_one();
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_TRUE(answers[0].ok);
+  hold.unlock();
+}
+
+TEST_F(Dispatch, RefusesMessagesFromAnyoneButThePanelBeforeReadingThem) {
+  const std::string call = R"({"op":"invoke","command":"get_default_download_dir"})";
+  const struct {
+    std::string_view page;
+    std::string_view key;
+  } senders[] = {
+      {"http://127.0.0.1:8080/", kKey},         // another origin in the window
+      {"kovra://localhost.evil/", kKey},        // a look-alike host
+      {"kovra://localhost:1/", kKey},           // another port
+      {"kovra://evil/", kKey},                  // another host of the scheme
+      {"", kKey},                               // nothing shown yet
+      {"kovra://localhost/", ""},               // no key: a frame without the injected script
+      {"kovra://localhost/", "k3y0fTh1sRunOnly+/abcdeF"},  // a guessed key
+  };
+  for (const auto& sender : senders) {
+    const auto got = send_text(call, sender.page, sender.key);
+    ASSERT_TRUE(got) << sender.page;
+    EXPECT_EQ(got->error, "桥接消息不是来自面板页面，已拒绝") << sender.page << " " << sender.key;
+  }
+  EXPECT_EQ(commands.count(), 0u);
+}
+
+TEST_F(Dispatch, RefusesOversizedAndDeeplyNestedMessagesAndKeepsAnswering) {
+  const std::string deep = R"({"op":"dialog:message","args":{"text":"x","payload":)" + std::string(1'000'000, '[');
+  const std::string wide = R"x({"op":"dialog:message","args":{"text":")x" + std::string(kMaxMessageBytes, 'x') + R"("}})";
+  std::string nested_64 = R"({"op":"dialog:message","args":{"text":"ok","p":)";
+  for (int i = 0; i < 62; ++i) nested_64 += '[';
+  for (int i = 0; i < 62; ++i) nested_64 += ']';
+  nested_64 += "}}";
+  const struct {
+    const std::string& text;
+    const char* refusal;
+  } cases[] = {
+      {deep, "桥接消息嵌套过深（上限 64 层），已拒绝"},
+      {wide, "桥接消息过大（上限 8 MiB），已拒绝"},
+  };
+  for (const auto& c : cases) {
+    const auto got = send_text(c.text);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->error, c.refusal);
+  }
+  EXPECT_TRUE(operations.empty());
+  const auto ok = send_text(nested_64);
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(ok->ok) << ok->error;
+}
+
+TEST(PanelAddress, MatchesOnlyThePanelOrigin) {
+  const struct {
+    std::string_view uri;
+    bool panel;
+  } cases[] = {
+      {"kovra://localhost", true},
+      {"kovra://localhost/", true},
+      {"kovra://localhost/tasks?x=1#top", true},
+      {"kovra://localhost?x", true},
+      {"kovra://localhost#x", true},
+      {"kovra://localhost.evil/", false},
+      {"kovra://localhost@evil/", false},
+      {"kovra://localhost:80/", false},
+      {"kovra://evil/kovra://localhost/", false},
+      {"KOVRA://localhost/", false},
+      {"kovra:/localhost/", false},
+      {"http://localhost/", false},
+      {"https://kovra://localhost/", false},
+      {"about:blank", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_panel_address(c.uri), c.panel) << c.uri;
+}
+
+TEST(MessageNesting, CountsOnlyBracketsOutsideStrings) {
+  EXPECT_TRUE(nesting_within(R"({"a":"[[[[[[","b":"\\"})", 1));
+  EXPECT_TRUE(nesting_within(R"([[1],[2],{"x":[3]}])", 3));
+  EXPECT_FALSE(nesting_within(R"([[1],[2],{"x":[3]}])", 2));
+  EXPECT_TRUE(nesting_within(R"("\"[[[")", 0));
+  EXPECT_FALSE(nesting_within("[[[", 2));
+}
+
+TEST(BridgeScript, CarriesTheKeyAsAQuotedText) {
+  EXPECT_EQ(keyed_bridge_script("const key = __KOVRA_PAGE_KEY__\n", "a\"b"), "const key = \"a\\\"b\"\n");
 }
 
 TEST_F(Dispatch, RunsAllowedOperations) {

@@ -8,7 +8,8 @@ import { adoptConnection } from '@/core/connection'
 import { startTestSim, type RunningSim } from '@/testing/sim'
 import { eventually } from '@/testing/eventually'
 import { useTasksStore } from '../store'
-import { POLL_INTERVAL_MS, useBoardReload } from './useBoardReload'
+import { POLL_INTERVAL_MS, RELOAD_TIMEOUT_MS, useBoardReload } from './useBoardReload'
+import { simControl } from '@/testing/simControl'
 
 let sim: RunningSim
 let board: VueWrapper | null = null
@@ -42,13 +43,14 @@ afterEach(() => {
   vi.useRealTimers()
 })
 
+const Board = defineComponent({
+  setup() {
+    reload = useBoardReload().reload
+    return () => h('div')
+  },
+})
+
 async function mountBoard(): Promise<void> {
-  const Board = defineComponent({
-    setup() {
-      reload = useBoardReload().reload
-      return () => h('div')
-    },
-  })
   const before = await dashboardRequests()
   board = mount(Board)
   const tasks = useTasksStore()
@@ -100,5 +102,26 @@ describe('board reload', () => {
     const before = await dashboardRequests()
     vi.advanceTimersByTime(POLL_INTERVAL_MS * 3)
     await expectNoMoreThan(before)
+  })
+
+  it('abandons a reload held up by a request the server never answers, and polls on', async () => {
+    vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'setTimeout', 'clearTimeout'] })
+    const heldRequests = async () => ((await simControl(sim, 'faults', undefined, 'GET')) as { held: number }).held
+    await simControl(sim, 'faults', { kind: 'hang', path: '/tasks' })
+    try {
+      board = mount(Board)
+      const tasks = useTasksStore()
+      await expect.poll(heldRequests).toBe(1)
+      expect(tasks.loading).toBe(true)
+
+      await vi.advanceTimersByTimeAsync(RELOAD_TIMEOUT_MS)
+      await eventually(() => !tasks.loading)
+      const added = (await simControl(sim, 'tasks', { title: '卡住之后新增' })) as { id: number }
+      await vi.advanceTimersByTimeAsync(POLL_INTERVAL_MS)
+      await eventually(() => tasks.tasks.some((task) => task.id === added.id))
+      expect(tasks.error).toBeNull()
+    } finally {
+      await simControl(sim, 'faults', undefined, 'DELETE')
+    }
   })
 })

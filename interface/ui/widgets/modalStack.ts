@@ -13,3 +13,8 @@ export function removeModal(id: symbol): void {
 export function isTopModal(id: symbol): boolean {
   return stack[stack.length - 1] === id
 }
+
+/** Pages stand aside (pastes, Tab cycling) while any dialog is open. */
+export function anyModalOpen(): boolean {
+  return stack.length > 0
+}

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <string>
 
 #include "bridge/arguments.h"
@@ -94,13 +95,24 @@ void choose(GtkWindow* parent, GtkFileChooserAction action, const json& args, bo
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));
 }
 
+// Automation only: a chooser answered by KOVRA_TEST_DIALOG_ANSWER (a path; empty means cancelled)
+// instead of a person, since WebDriver cannot reach native dialogs.
+bool answer_for_automation(bool multiple, Reply& reply) {
+  const char* answer = std::getenv("KOVRA_TEST_DIALOG_ANSWER");
+  if (answer == nullptr) return false;
+  json result = nullptr;
+  if (*answer != '\0') result = multiple ? json::array({answer}) : json(answer);
+  reply(Outcome::success(result));
+  return true;
+}
+
 }  // namespace
 
 void connect_script_dialogs(WebKitWebView* view, GtkWindow* parent) {
   g_signal_connect(view, "script-dialog", G_CALLBACK(on_script_dialog), parent);
 }
 
-void add_dialog_operations(bridge::Dispatcher& dispatcher, GtkWindow* parent) {
+void add_dialog_operations(bridge::Dispatcher& dispatcher, GtkWindow* parent, bool automation) {
   dispatcher.add_operation("dialog:message", [parent](const json& args, Reply reply) {
     const auto text = bridge::required_text(args, "text");
     const auto title = bridge::optional_text(args, "title");
@@ -116,9 +128,10 @@ void add_dialog_operations(bridge::Dispatcher& dispatcher, GtkWindow* parent) {
                      new Reply(std::move(reply)));
     gtk_widget_show(box);
   });
-  dispatcher.add_operation("dialog:open", [parent](const json& args, Reply reply) {
+  dispatcher.add_operation("dialog:open", [parent, automation](const json& args, Reply reply) {
     const bool folder = bridge::optional_flag(args, "directory", false);
     const bool multiple = bridge::optional_flag(args, "multiple", false);
+    if (automation && answer_for_automation(multiple, reply)) return;
     choose(parent, folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN, args, multiple,
            std::move(reply));
   });

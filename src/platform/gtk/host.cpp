@@ -2,10 +2,12 @@
 
 #include <cstdio>
 
+#include "app/policy.h"
 #include "bridge/command_table.h"
 #include "bridge/dispatcher.h"
 #include "bridge/event_registry.h"
 #include "bridge/thread_pool.h"
+#include "commands/export_progress.h"
 #include "platform/gtk/main_window.h"
 #include "platform/gtk/parts.h"
 
@@ -13,6 +15,8 @@ namespace kovra::platform {
 namespace {
 
 constexpr std::size_t kBlockingThreads = 4;
+// Downloads may take minutes each; their own threads keep the other commands answering.
+constexpr std::size_t kDownloadThreads = 8;
 
 struct AutomationTarget {
   const app::AppContext* context;
@@ -45,25 +49,37 @@ int run_host(const app::AppContext& context, const HostOptions& options) {
   if (!gtk_init_check(nullptr, nullptr)) throw StartupError("starting the event loop", "cannot open the display");
 
   bridge::ThreadPool pool(kBlockingThreads);
+  bridge::ThreadPool downloads(kDownloadThreads);
   bridge::EventRegistry events;
+  // Fresh for every run; only the script injected into the panel's main frame knows it.
+  const std::string page_key = app::make_nonce();
   WebKitWebContext* web_context = gtk::create_web_context(context, options.automation);
-  gtk::MainWindow window(context, web_context, options.automation, events);
+  gtk::MainWindow window(context, web_context, options.automation, events, page_key);
   gtk::apply_rendering(window.view(), gtk::choose_rendering());
   AutomationTarget automation{&context, &window};
   if (options.automation)
     g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &automation);
 
+  // Export progress comes from a pool thread and reaches the page from the main thread; the
+  // page's cancel request reaches the export through the shared list of cancelled ids.
+  auto send_event = [&window](std::string name, nlohmann::json payload) {
+    gtk::post_to_main([&window, name = std::move(name), payload = std::move(payload)] { window.emit(name, payload); });
+  };
+  events.on_page_event(commands::kExportCancelEvent,
+                       [](const nlohmann::json& payload) { commands::ExportCancellations::shared().request(payload); });
+
   bridge::Dispatcher dispatcher(
-      context.permissions, std::string(context.window.label), bridge::program_commands(),
-      [&pool](std::function<void()> task) { return pool.submit(std::move(task)); }, gtk::post_to_main);
+      context.permissions, std::string(context.window.label), page_key, bridge::program_commands(send_event),
+      [&pool](std::function<void()> task) { return pool.submit(std::move(task)); },
+      [&downloads](std::function<void()> task) { return downloads.submit(std::move(task)); }, gtk::post_to_main);
   // Under automation WebKit keeps its own alert and confirm, which WebDriver can read and answer.
   if (!options.automation) gtk::connect_script_dialogs(window.view(), window.window());
-  gtk::add_dialog_operations(dispatcher, window.window());
+  gtk::add_dialog_operations(dispatcher, window.window(), options.automation);
   gtk::connect_link_opener(window.view(), window.window());
   gtk::add_opener_operations(dispatcher, window.window());
   window.add_operations(dispatcher);
   gtk::add_secret_operations(dispatcher);
-  gtk::connect_message_handler(window.content(), dispatcher);
+  gtk::connect_message_handler(window.view(), dispatcher);
 
   window.load();
   gtk_main();

@@ -5,6 +5,7 @@
 #include "app/serving.h"
 #include "bridge/arguments.h"
 #include "bridge/bridge_script.h"
+#include "bridge/sender.h"
 
 namespace kovra::platform::gtk {
 namespace {
@@ -32,7 +33,7 @@ void set_icon(GtkWindow* window, const app::FileTable& files) {
 }  // namespace
 
 MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_context, bool automation,
-                       bridge::EventRegistry& events)
+                       bridge::EventRegistry& events, std::string_view page_key)
     : context_(context), events_(events) {
   const auto& decl = context.window;
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -56,9 +57,11 @@ MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_con
       this, nullptr);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const auto script_text = std::string(bridge::bridge_script());
+  // Only the panel's own page gets the bridge: the main frame, at the panel's origin.
+  const auto script_text = bridge::keyed_bridge_script(bridge::bridge_script(), page_key);
+  const gchar* const panel_only[] = {bridge::kPanelAddressPattern, nullptr};
   WebKitUserScript* script = webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, panel_only, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
@@ -82,6 +85,7 @@ MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_con
                    this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
+  g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_page_ended), this);
 
   // Mapped but transparent and click-through until the page asks to be shown: a hidden window
   // would get no animation frames, so the page could never draw the frame it waits for.
@@ -111,7 +115,7 @@ void MainWindow::show() {
 }
 
 void MainWindow::request_close() {
-  if (events_.has_listener("close-requested"))
+  if (page_alive_ && events_.has_listener("close-requested"))
     emit("close-requested", nullptr);
   else
     destroy();
@@ -170,7 +174,48 @@ gboolean MainWindow::on_press(GtkWidget*, GdkEventButton* event, gpointer self) 
 
 void MainWindow::on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   // A new document starts without listeners.
-  if (event == WEBKIT_LOAD_COMMITTED) static_cast<MainWindow*>(self)->events_.clear();
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    auto* me = static_cast<MainWindow*>(self);
+    me->events_.clear();
+    me->page_alive_ = true;
+  }
+}
+
+void MainWindow::on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self) {
+  auto* me = static_cast<MainWindow*>(self);
+  // Its listeners went with it: nobody is left to answer a close request.
+  me->page_alive_ = false;
+  me->events_.clear();
+  if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+  g_warning("the web process ended (%s)", reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "out of memory");
+  if (!me->reloaded_after_end_) {
+    me->reloaded_after_end_ = true;
+    webkit_web_view_reload(me->view_);
+    me->tell_user("KOVRA 的界面意外停止，已重新加载。", false);
+  } else {
+    me->tell_user("KOVRA 的界面再次意外停止，请重新启动 KOVRA。", true);
+  }
+}
+
+void MainWindow::tell_user(const char* text, bool then_close) {
+  if (!window_) return;
+  if (then_close) {
+    // The window stays closable by the system's own title bar, whatever the dead page drew.
+    gtk_window_set_decorated(window_, TRUE);
+    show();
+  }
+  GtkWidget* box = gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT,
+                                          then_close ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text);
+  gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(window_));
+  g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* box, gint, gpointer self) {
+                     auto* me = static_cast<MainWindow*>(self);
+                     const bool close = g_object_get_data(G_OBJECT(box), "kovra-then-close") != nullptr;
+                     gtk_widget_destroy(GTK_WIDGET(box));
+                     if (close) me->destroy();
+                   }),
+                   this);
+  if (then_close) g_object_set_data(G_OBJECT(box), "kovra-then-close", GINT_TO_POINTER(1));
+  gtk_widget_show(box);
 }
 
 void MainWindow::on_view_close(WebKitWebView*, gpointer self) {
@@ -222,8 +267,10 @@ void MainWindow::add_operations(bridge::Dispatcher& dispatcher) {
   });
   dispatcher.add_operation("event:emit", [this](const json& args, Reply reply) {
     const auto name = bridge::required_text(args, "event");
+    const auto payload = bridge::optional_value(args, "payload");
     reply(Outcome::success());
-    emit(name, bridge::optional_value(args, "payload"));
+    events_.page_emitted(name, payload);
+    emit(name, payload);
   });
   dispatcher.add_operation("event:emit-to", [this](const json& args, Reply reply) {
     const auto target = bridge::required_text(args, "target");

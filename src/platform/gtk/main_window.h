@@ -9,8 +9,9 @@ namespace kovra::platform::gtk {
 
 class MainWindow {
  public:
+  // `page_key` goes into the bridge script, which only the panel's main frame receives.
   MainWindow(const app::AppContext& context, WebKitWebContext* web_context, bool automation,
-             bridge::EventRegistry& events);
+             bridge::EventRegistry& events, std::string_view page_key);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
@@ -24,7 +25,7 @@ class MainWindow {
   void show();
   bool shown() const { return shown_; }
   // A close from the window manager or the page: the page decides when it listens for
-  // `close-requested`; a page that does not listen is closed at once.
+  // `close-requested`; a page that does not listen, or no live page at all, is closed at once.
   void request_close();
   // Closes without a further request; ends the program.
   void destroy();
@@ -40,6 +41,8 @@ class MainWindow {
   static gboolean on_press(GtkWidget*, GdkEventButton* event, gpointer self);
   static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static void on_view_close(WebKitWebView*, gpointer self);
+  static void on_page_ended(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
+  void tell_user(const char* text, bool then_close);
   void announce_resize();
 
   const app::AppContext& context_;
@@ -47,6 +50,9 @@ class MainWindow {
   GtkWindow* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool shown_ = false;
+  // Whether a page runs in the web process; false from the process's end to the next load.
+  bool page_alive_ = true;
+  bool reloaded_after_end_ = false;
   int width_ = 0;
   int height_ = 0;
   // The last button press on the page, which a drag request continues.

@@ -34,8 +34,13 @@ class PendingReply {
   JSCContext* context_;
 };
 
+struct Receiver {
+  WebKitWebView* view;
+  const bridge::Dispatcher* dispatcher;
+};
+
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
-  const auto* dispatcher = static_cast<const bridge::Dispatcher*>(data);
+  const auto* receiver = static_cast<const Receiver*>(data);
   if (!jsc_value_is_string(value)) {
     webkit_script_message_reply_return_error_message(reply, "无法读取的桥接消息");
     return TRUE;
@@ -43,16 +48,19 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   gchar* text = jsc_value_to_string(value);
   std::string message(text);
   g_free(text);
+  const char* page = webkit_web_view_get_uri(receiver->view);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  dispatcher->handle(message, [pending](bridge::Outcome outcome) { pending->send(outcome); });
+  receiver->dispatcher->handle(page ? page : "", message, [pending](bridge::Outcome outcome) { pending->send(outcome); });
   return TRUE;
 }
 
 }  // namespace
 
-void connect_message_handler(WebKitUserContentManager* manager, const bridge::Dispatcher& dispatcher) {
-  g_signal_connect(manager, "script-message-with-reply-received::kovra", G_CALLBACK(on_message),
-                   const_cast<bridge::Dispatcher*>(&dispatcher));
+void connect_message_handler(WebKitWebView* view, const bridge::Dispatcher& dispatcher) {
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  g_signal_connect_data(manager, "script-message-with-reply-received::kovra", G_CALLBACK(on_message),
+                        new Receiver{view, &dispatcher},
+                        [](gpointer data, GClosure*) { delete static_cast<Receiver*>(data); }, GConnectFlags{});
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "kovra", nullptr);
 }
 

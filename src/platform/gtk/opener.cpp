@@ -1,6 +1,7 @@
 #include <string>
 
 #include "bridge/arguments.h"
+#include "bridge/sender.h"
 #include "platform/gtk/parts.h"
 
 namespace kovra::platform::gtk {
@@ -32,15 +33,17 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
-    const guint modifiers = webkit_navigation_action_get_modifiers(action);
-    const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
-    if (!link || !(modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) || !openable(uri)) return FALSE;
-  }
-  // The one window never opens another: a new-window request either goes to the system or nowhere.
-  if (openable(uri)) {
+  const bool link = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  // The window stays on the panel's origin: only its own pages load here.
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && uri && bridge::is_panel_address(uri)) return FALSE;
+  // The one window never opens another and never leaves the panel: a link the user clicked (or
+  // a new-window request) to a web, mail or phone address goes to the system's handler; scripted
+  // navigations, redirects, form posts and dropped links to anywhere else are refused.
+  if (uri && (link || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) && openable(uri)) {
     std::string error;
     if (!open_in_system(GTK_WINDOW(parent), uri, error)) g_warning("cannot open %s: %s", uri, error.c_str());
+  } else if (uri && !bridge::is_panel_address(uri)) {
+    g_message("navigation to %s refused: the window shows only the panel", uri);
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;

@@ -24,14 +24,16 @@ inline constexpr const char* kOrigin = "kovra://localhost";
 // A web context with a per-user profile, the host's own secure origin and, when asked, automation.
 WebKitWebContext* create_web_context(const app::AppContext& context, bool automation);
 
-// Sends each bridge message of the page to the dispatcher and its outcome back as the Promise's result.
-void connect_message_handler(WebKitUserContentManager* manager, const bridge::Dispatcher& dispatcher);
+// Sends each bridge message of the view's page to the dispatcher, with the address the view shows,
+// and its outcome back as the Promise's result.
+void connect_message_handler(WebKitWebView* view, const bridge::Dispatcher& dispatcher);
 
 class MainWindow;
 
-// The page's alert and confirm as native message boxes; dialog:* operations.
+// The page's alert and confirm as native message boxes; dialog:* operations. Under automation
+// dialog:open may be answered by the environment (see dialogs.cpp).
 void connect_script_dialogs(WebKitWebView* view, GtkWindow* parent);
-void add_dialog_operations(bridge::Dispatcher& dispatcher, GtkWindow* parent);
+void add_dialog_operations(bridge::Dispatcher& dispatcher, GtkWindow* parent, bool automation);
 
 // Links to a new window or clicked with Ctrl/Shift open in the system's handler; opener:* operations.
 void connect_link_opener(WebKitWebView* view, GtkWindow* parent);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "app/serving.h"
+#include "bridge/sender.h"
 #include "platform/gtk/parts.h"
 
 namespace kovra::platform::gtk {
@@ -10,8 +11,11 @@ namespace {
 void answer(WebKitURISchemeRequest* request, gpointer data) {
   const auto* context = static_cast<const app::AppContext*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
   app::Answer answer;
   try {
+    // The panel has one origin; kovra://other-host would be a second one.
+    if (!uri || !bridge::is_panel_address(uri)) throw std::runtime_error("only kovra://localhost is served");
     answer = app::serve(context->files, path ? path : "/");
   } catch (const std::exception& e) {
     GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, e.what());

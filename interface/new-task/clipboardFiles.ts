@@ -1,0 +1,27 @@
+// Files carried by a paste: the clipboard's file list, then every item of kind file, without repeats.
+
+function identity(file: File): string {
+  return `${file.name}\u0000${file.size}\u0000${file.lastModified}\u0000${file.type}`
+}
+
+export function clipboardFiles(data: DataTransfer | null | undefined): File[] {
+  if (!data) return []
+  const seen = new Set<string>()
+  const files: File[] = []
+  const add = (file: File | null) => {
+    if (!file || seen.has(identity(file))) return
+    seen.add(identity(file))
+    files.push(file)
+  }
+  for (const file of Array.from(data.files ?? [])) add(file)
+  for (const item of Array.from(data.items ?? [])) if (item.kind === 'file') add(item.getAsFile())
+  return files
+}
+
+export function isPicture(file: File): boolean {
+  return file.type.startsWith('image/')
+}
+
+export function firstPicture(files: readonly File[]): File | null {
+  return files.find(isPicture) ?? null
+}

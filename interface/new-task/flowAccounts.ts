@@ -1,0 +1,13 @@
+// Where the flow gets its seller accounts from: the `accounts` store, all platforms, no filters.
+import { useAccountsStore } from '@/accounts/store'
+import { accountKey, type AccountRecord } from '@/accounts/accountRecord'
+
+export type FlowAccount = AccountRecord
+
+export function useAccountSource() {
+  const store = useAccountsStore()
+  return {
+    loadAll: (): Promise<FlowAccount[]> => store.loadAccounts(),
+    key: (account: FlowAccount): string => accountKey(account),
+  }
+}

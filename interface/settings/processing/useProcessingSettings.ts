@@ -1,0 +1,62 @@
+// The server's processing configuration as the operator edits it: saved with the footer button,
+// except the smart-crop switch, which saves at once (together with any pending edit).
+import { ref } from 'vue'
+import { useProcessingStore } from '@/processor/store'
+import { failureMessage, showSettingsResult } from '../saveStatus'
+import { useSnapshot } from '../useSnapshot'
+import { configOf, formOf, snapshotRecord, type ProcessingForm } from './processingForm'
+
+export function useProcessingSettings() {
+  const processing = useProcessingStore()
+  const form = ref<ProcessingForm>(formOf())
+  const saving = ref(false)
+  const { dirty, take } = useSnapshot(() => snapshotRecord(form.value))
+
+  async function load(): Promise<void> {
+    try {
+      form.value = formOf(await processing.loadConfig())
+      take()
+    } catch {
+      // The form keeps what it holds.
+    }
+  }
+
+  /** Saves the whole form; throws with the name of an empty number field. */
+  async function send(): Promise<void> {
+    const read = configOf(form.value)
+    if ('missing' in read) throw new Error(`请填写「${read.missing}」`)
+    form.value = formOf(await processing.saveConfig(read.config))
+    take()
+  }
+
+  async function save(): Promise<void> {
+    if (saving.value) return
+    saving.value = true
+    try {
+      await send()
+      showSettingsResult(true, '保存成功')
+    } catch (failure) {
+      showSettingsResult(false, '保存失败', failureMessage(failure))
+    } finally {
+      saving.value = false
+    }
+  }
+
+  async function toggleSmartCrop(): Promise<void> {
+    if (saving.value) return
+    const previous = form.value.smart_crop_enabled
+    form.value.smart_crop_enabled = !previous
+    saving.value = true
+    try {
+      await send()
+      showSettingsResult(true, '素材处理设置已更新')
+    } catch (failure) {
+      form.value.smart_crop_enabled = previous
+      showSettingsResult(false, '素材处理设置保存失败', failureMessage(failure))
+    } finally {
+      saving.value = false
+    }
+  }
+
+  return { form, saving, dirty, load, save, toggleSmartCrop }
+}

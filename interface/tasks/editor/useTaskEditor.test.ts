@@ -1,0 +1,107 @@
+// The editor against a real sim: late preview answers, the account list of the form's platform,
+// the task's newest copy, and what a save sends.
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
+import { effectScope, nextTick, type EffectScope } from 'vue'
+import { flushPromises } from '@vue/test-utils'
+import { createPinia, setActivePinia } from 'pinia'
+import { useAccountsStore } from '@/accounts/store'
+import { useBackendStore } from '@/core/backend'
+import { eventually } from '@/testing/eventually'
+import { startTestSim, type RunningSim } from '@/testing/sim'
+import { installNodeWebSocket } from '@/testing/webSocket'
+import { taskQueueOf } from '../../../sim/taskQueue'
+import { useTasksStore } from '../store'
+import type { TaskRecord } from '../taskRecord'
+import { useTaskEditor, type TaskEditor } from './useTaskEditor'
+
+let sim: RunningSim
+let uninstallWebSocket: () => void
+let scope: EffectScope
+
+beforeAll(async () => {
+  sim = await startTestSim({ speed: 1 })
+  uninstallWebSocket = installNodeWebSocket()
+  await fetch(`${sim.url}/queue/pause`, { method: 'POST', headers: { 'X-Kovra-Token': sim.state.operatorToken } })
+})
+afterAll(async () => {
+  uninstallWebSocket()
+  await sim.close()
+})
+beforeEach(() => {
+  setActivePinia(createPinia())
+  scope = effectScope()
+})
+afterEach(() => {
+  scope.stop()
+  useBackendStore().closeRealtime()
+})
+
+async function editorOn(fields: Partial<TaskRecord>): Promise<{ editor: TaskEditor; task: TaskRecord }> {
+  await useBackendStore().connect({ config: { baseUrl: sim.url, token: sim.state.operatorToken, authMode: 'admin' }, persist: false })
+  const task = taskQueueOf(sim.state).add({
+    type: 'publish-item',
+    title: '原标题',
+    status: 'failed',
+    platform: 'qn',
+    account: 'qn-flagship',
+    user_id: 'admin',
+    user_display_name: '管理员',
+    ...fields,
+  } as never) as unknown as TaskRecord
+  const editor = scope.run(() => useTaskEditor())!
+  editor.open(task)
+  return { editor, task }
+}
+
+describe('task editor', () => {
+  it('a removal while previews load is not undone by the late answer', async () => {
+    const { editor } = await editorOn({ input_paths: ['uploads/demo/main-01.jpg', 'uploads/demo/main-02.jpg', 'uploads/demo/main-03.jpg'] })
+    expect(editor.materials.loading.value).toBe(true)
+    editor.materials.remove(1)
+    await eventually(() => !editor.materials.loading.value)
+    await flushPromises()
+    expect(editor.materials.previews.value.map((preview) => preview.name)).toEqual(['main-01.jpg', 'main-03.jpg'])
+    expect(editor.form.input_paths).toEqual(['uploads/demo/main-01.jpg', 'uploads/demo/main-03.jpg'])
+  })
+
+  it('offers only the accounts of the form\'s platform, even after another page loaded them all', async () => {
+    const { editor } = await editorOn({})
+    const accounts = useAccountsStore()
+    await accounts.loadAccounts(undefined, true)
+    expect(new Set(accounts.accounts.map((account) => account.platform)).size).toBeGreaterThan(1)
+    expect(editor.accountChoices.value.length).toBeGreaterThan(0)
+    const platforms = editor.accountChoices.value.map((id) => accounts.accounts.find((account) => account.id === id)?.platform)
+    expect(new Set(platforms)).toEqual(new Set(['qn']))
+
+    editor.form.platform = 'dy'
+    await eventually(() => accounts.accounts.length > 0 && accounts.accounts.every((account) => account.platform === 'dy'))
+    // The form's account stays first while it is not among the new platform's.
+    expect(editor.accountChoices.value[0]).toBe('qn-flagship')
+  })
+
+  it('follows the store\'s newer copy of the task and keeps what was typed; a running copy makes it read-only', async () => {
+    const { editor, task } = await editorOn({})
+    editor.form.title = '改过的标题'
+    useTasksStore().applyRealtimeTask({ ...task, status: 'processing', updated_at: '2999-01-01 00:00:00' })
+    await nextTick()
+    expect(editor.task.value?.status).toBe('processing')
+    expect(editor.editable.value).toBe(false)
+    expect(editor.canSave.value).toBe(false)
+    expect(editor.form.title).toBe('改过的标题')
+  })
+
+  it('a reorder of the materials by hand saves smart_sort false; other edits send none', async () => {
+    const paths = ['uploads/demo/main-01.jpg', 'uploads/demo/main-02.jpg']
+    const { editor, task } = await editorOn({ input_paths: paths })
+    await eventually(() => editor.materials.previews.value.length === 2)
+    editor.materials.move(1, 0)
+    await editor.save()
+    expect(editor.task.value).toBeNull()
+    expect(taskQueueOf(sim.state).get(task.id)).toMatchObject({ input_paths: [paths[1], paths[0]], smart_sort: false })
+
+    const other = await editorOn({ input_paths: paths, smart_sort: true })
+    other.editor.form.title = '只改标题'
+    await other.editor.save()
+    expect(taskQueueOf(sim.state).get(other.task.id)).toMatchObject({ title: '只改标题', smart_sort: true })
+  })
+})
