@@ -3,6 +3,7 @@ import { createPinia } from 'pinia'
 import App from './shell/App.vue'
 import { router } from './shell/router'
 import { applyStoredTheme } from './ui/theme'
+import { applyLightStyle } from './shell/lightStyle'
 import { useBackendStore } from './core/backend'
 import { hostWindow, isDesktopHost } from './core/host'
 import './styles/main.css'
@@ -17,6 +18,7 @@ for (const type of ['dragover', 'drop'] as const) {
 }
 
 applyStoredTheme()
+applyLightStyle()
 // Inside the host the shell draws its own title bar; dialogs leave it uncovered.
 if (isDesktopHost()) document.documentElement.classList.add('kv-host')
 

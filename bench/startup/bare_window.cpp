@@ -1,7 +1,8 @@
 // The bare engine for the start-up benchmark: one GTK window with one web view showing the same
 // built interface (read from build/interface on disk), visible from the start, nothing else but
 // what WebDriver needs to attach (the benchmark reads page timings through it, for both programs).
-//   bare_window <folder with index.html and assets/> [--automation]
+//   bare_window <folder with index.html and assets/> [--automation] [--software]
+// --software paints without layers, as kovra does on a machine without a GPU.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -46,7 +47,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   folder = argv[1];
-  const bool automation = argc > 2 && std::string(argv[2]) == "--automation";
+  bool automation = false;
+  bool software = false;
+  for (int i = 2; i < argc; ++i) {
+    automation = automation || std::string(argv[i]) == "--automation";
+    software = software || std::string(argv[i]) == "--software";
+  }
   gtk_init(&argc, &argv);
   WebKitWebContext* context = webkit_web_context_new_ephemeral();
   webkit_web_context_register_uri_scheme(context, "bare", answer, nullptr, nullptr);
@@ -54,6 +60,9 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1280, 820);
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "is-controlled-by-automation", automation, nullptr));
+  if (software)
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   webkit_web_context_set_automation_allowed(context, automation);
   g_signal_connect(context, "automation-started", G_CALLBACK(+[](WebKitWebContext*, WebKitAutomationSession* session,
                                                                   gpointer view) {

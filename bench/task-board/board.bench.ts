@@ -1,103 +1,128 @@
-// Frames per second of the task board while scrolling 5,000 tasks, before and while the
-// sim announces 50 task updates a second. Prints a table; see README.md for results.
-import { chromium } from 'playwright-core'
+// Frames per second of the task board while scrolling 5,000 tasks, in both engines of one run:
+// headless Chromium and the real kovra window (WebKitGTK). Every phase runs in each engine in
+// turn against the same sim, and each engine's board is set beside a page of plain rows drawn in
+// the same document, so a loaded machine shows up in the baseline too. Prints a table; see README.md.
+//
+//   npx tsx bench/task-board/board.bench.ts <interface build for Chromium>
+//   BENCH_SCALE=0.3 shortens every phase; BENCH_ENGINES=chromium or =window runs one engine.
+//   To compare configurations: KOVRA_RENDERING=gpu|software overrides the window's own choice of
+//   painting, and BENCH_STYLE=full|lite forces the interface's style in both engines.
 import { startSim } from '../../sim/server'
 import { taskQueueOf } from '../../sim/taskQueue'
 import { workerOf } from '../../sim/workerState'
-import { serveBuild } from '../../e2e/browser/staticServer'
 import { seedBoardTasks } from './seedTasks'
-import { MEASURE_IN_PAGE } from './measureInPage'
+import { MEASURE_IN_PAGE, PLAIN_ROWS_IN_PAGE, SET_HIDDEN_IN_PAGE, type FrameStats } from './measureInPage'
+import { openChromium, openWindow, type Engine } from './engines'
+import { commandName, cpuMs } from '../processTree'
 
 const BUILD_DIR = process.argv[2] ?? new URL('../../build/bench/task-board/interface', import.meta.url).pathname
 const TASKS = 5000
 const UPDATES_PER_SECOND = 50
 const WARM_UP_MS = 3000
-/** Shorter phases for a quick look: BENCH_SCALE=0.3 */
 const SCALE = Number(process.env.BENCH_SCALE ?? 1)
 const QUIET_MS = 10_000 * SCALE
 const BUSY_MS = 20_000 * SCALE
 const TOKEN = 'bench-operator-token'
-const PLAIN_ROWS_PAGE = `<div data-task-scroller style="height:700px;overflow:auto">${Array.from(
-  { length: 300 },
-  (_, index) => `<div style="height:84px;margin:8px;border-radius:16px;background:#1c2230;color:#ddd">row ${index}</div>`,
-).join('')}</div>`
+const ENGINES = (process.env.BENCH_ENGINES ?? 'chromium,window').split(',')
+const STYLE = process.env.BENCH_STYLE
 
-interface FrameStats {
-  frames: number
-  seconds: number
-  medianFps: number
-  worstSecondFps: number
-  longestFrameMs: number
-  framesOver50: number
+const PHASES = ['baseline', 'scrolling', 'paused', 'updates'] as const
+type Phase = (typeof PHASES)[number]
+const PHASE_NAMES: Record<Phase, string> = {
+  baseline: 'baseline: 300 plain rows in the same document',
+  scrolling: 'board scrolling',
+  paused: 'board scrolling, 3 s reload paused',
+  updates: `board scrolling + ${UPDATES_PER_SECOND} task.updated/s`,
 }
 
 const sim = await startSim({ port: 0, host: '127.0.0.1', seed: 'empty', token: TOKEN, speed: 1 })
 // Only the benchmark changes tasks: the worker stays paused.
 workerOf(sim.state).pause()
 const ids = seedBoardTasks(sim.state, TASKS)
-const web = await serveBuild(BUILD_DIR)
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  headless: true,
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync'],
-})
+const queue = taskQueueOf(sim.state)
+let sent = 0
 
-try {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 820 }, locale: 'zh-CN' })
-  const record = JSON.stringify({ baseUrl: sim.url, token: TOKEN, deviceToken: '', authMode: 'admin', user: null, device: null })
-  await context.addInitScript((value) => localStorage.setItem('kovra-server-config', value), record)
-  const page = await context.newPage()
-  await page.goto(`${web.url}/tasks`)
-  await page.locator('[data-task-scroller] [data-row-id]').first().waitFor({ timeout: 60_000 })
-  await page.waitForTimeout(WARM_UP_MS)
-  const rowsInDocument = await page.locator('[data-row-id]').count()
-
-  const quiet = await scrollAndMeasure(page, QUIET_MS)
-
-  // The same with the 3 s full reload paused, as it is while the window is hidden.
-  await page.evaluate(setHiddenScript(true))
-  const unpolled = await scrollAndMeasure(page, QUIET_MS)
-  await page.evaluate(setHiddenScript(false))
-
-  // The machine's own pace at this moment: the same scrolling over plain static rows.
-  const plain = await context.newPage()
-  await plain.setContent(PLAIN_ROWS_PAGE)
-  const baseline = await scrollAndMeasure(plain, QUIET_MS)
-  await plain.close()
-
-  const queue = taskQueueOf(sim.state)
-  let sent = 0
-  const updater = setInterval(() => {
+/** Changes a random task `UPDATES_PER_SECOND` times a second until stopped. */
+function startUpdates(): () => void {
+  const timer = setInterval(() => {
     const id = ids[Math.floor(Math.random() * ids.length)]
     const task = queue.get(id)
     if (!task) return
     queue.update(id, { title: task.title ? `${String(task.title).replace(/ #\d+$/, '')} #${sent}` : '', price: `${50 + (sent % 40)} 69` })
     sent += 1
   }, 1000 / UPDATES_PER_SECOND)
-  const busy = await scrollAndMeasure(page, BUSY_MS)
-  clearInterval(updater)
+  return () => clearInterval(timer)
+}
 
-  console.log(`task board, ${TASKS} tasks, ${rowsInDocument} rows in the document, Chromium headless (--disable-gpu)`)
-  console.log('')
-  console.log('| phase | seconds | frames | median fps | worst second fps | longest frame ms | frames > 50 ms |')
-  console.log('|---|---|---|---|---|---|---|')
-  for (const [name, stats] of [['baseline: 300 static rows, no framework', baseline], ['scrolling', quiet], ['scrolling, 3 s reload paused', unpolled], [`scrolling + ${UPDATES_PER_SECOND} task.updated/s (${sent} sent)`, busy]] as const) {
-    console.log(`| ${name} | ${stats.seconds} | ${stats.frames} | ${stats.medianFps} | ${stats.worstSecondFps} | ${stats.longestFrameMs.toFixed(1)} | ${stats.framesOver50} |`)
+type PhaseStats = FrameStats & { cpuMsPerFrame: number }
+
+/** Frames of one phase, and the CPU time the engine's processes spent per frame meanwhile. */
+async function measure(engine: Engine, durationMs: number): Promise<PhaseStats> {
+  const processes = engine.processes()
+  const before = processes.map((pid) => cpuMs([pid]))
+  const frames = await engine.run<FrameStats>(`return (${MEASURE_IN_PAGE})(${durationMs})`)
+  const spent = processes.map((pid, index) => (cpuMs([pid]) - before[index]) / Math.max(1, frames.frames))
+  // Where the time goes, on the side: CPU ms per frame by process.
+  console.error(`${engine.name}: ${processes.map((pid, index) => `${commandName(pid)} ${spent[index].toFixed(0)}`).join(', ')}`)
+  return { ...frames, cpuMsPerFrame: spent.reduce((sum, ms) => sum + ms, 0) }
+}
+
+async function runPhases(engine: Engine): Promise<Record<Phase, PhaseStats> & { rows: number }> {
+  await new Promise((resolve) => setTimeout(resolve, WARM_UP_MS))
+  const rows = await engine.run<number>(`return document.querySelectorAll('[data-row-id]').length`)
+  // The machine's pace at this moment: plain rows over the hidden panel, with polling paused.
+  await engine.run(`(${SET_HIDDEN_IN_PAGE})(true)`)
+  await engine.run(`(${PLAIN_ROWS_IN_PAGE})(true)`)
+  const baseline = await measure(engine, QUIET_MS)
+  await engine.run(`(${PLAIN_ROWS_IN_PAGE})(false)`)
+  await engine.run(`(${SET_HIDDEN_IN_PAGE})(false)`)
+  await new Promise((resolve) => setTimeout(resolve, 1000))
+
+  const scrolling = await measure(engine, QUIET_MS)
+  // The same with the 3 s full reload paused, as it is while the window is hidden.
+  await engine.run(`(${SET_HIDDEN_IN_PAGE})(true)`)
+  const paused = await measure(engine, QUIET_MS)
+  await engine.run(`(${SET_HIDDEN_IN_PAGE})(false)`)
+
+  const stop = startUpdates()
+  const updates = await measure(engine, BUSY_MS).finally(stop)
+  return { rows, baseline, scrolling, paused, updates }
+}
+
+const results: { engine: string; rows: number; stats: Record<Phase, PhaseStats> }[] = []
+try {
+  for (const which of ENGINES) {
+    const engine = which === 'window' ? await openWindow(sim, TOKEN) : await openChromium(sim, BUILD_DIR, TOKEN)
+    try {
+      if (STYLE) {
+        await engine.run(`document.documentElement.classList.toggle('kv-lite', ${STYLE === 'lite'})`)
+        engine.name += `, ${STYLE} style forced`
+      }
+      const { rows, ...stats } = await runPhases(engine)
+      results.push({ engine: engine.name, rows, stats })
+    } finally {
+      await engine.close()
+    }
   }
 } finally {
-  await browser.close()
-  await web.close()
   await sim.close()
 }
 
-/** Makes the page believe its window is hidden (or shown) and tells it so. */
-function setHiddenScript(hidden: boolean): string {
-  return `Object.defineProperty(document, 'hidden', { configurable: true, get: function () { return ${hidden} } });
-    document.dispatchEvent(new Event('visibilitychange'))`
-}
-
-/** Scrolls the list up and down at a steady pace and records every frame's length. */
-async function scrollAndMeasure(page: import('playwright-core').Page, durationMs: number): Promise<FrameStats> {
-  // Sent as text: the bundler's helpers for named functions do not exist in the page.
-  return page.evaluate(`(${MEASURE_IN_PAGE})(${durationMs})`) as Promise<FrameStats>
+const cell = (s: PhaseStats) =>
+  `${s.medianFps} | ${s.worstSecondFps} | ${s.longestFrameMs.toFixed(0)} | ${s.framesOver50} of ${s.frames} | ${s.cpuMsPerFrame.toFixed(0)}`
+const load = (await import('node:os')).loadavg()[0].toFixed(1)
+console.log(`task board, ${TASKS} tasks, phases of ${QUIET_MS / 1000} s (${BUSY_MS / 1000} s with updates, ${sent} sent), load average ${load}`)
+console.log('')
+console.log(`| phase | ${results.map((r) => `${r.engine}: median fps | worst second fps | longest frame ms | frames > 50 ms | CPU ms per frame`).join(' | ')} |`)
+console.log(`|---|${results.map(() => '---:|---:|---:|---:|---:').join('|')}|`)
+for (const phase of PHASES) console.log(`| ${PHASE_NAMES[phase]} | ${results.map((r) => cell(r.stats[phase])).join(' | ')} |`)
+console.log('')
+console.log('| engine | rows in the document | board median fps / baseline (worst phase) | board frames > 50 ms (worst phase) | board CPU ms per frame / baseline (worst phase) |')
+console.log('|---|---:|---:|---:|---:|')
+for (const r of results) {
+  const board = PHASES.filter((phase) => phase !== 'baseline').map((phase) => r.stats[phase])
+  const ratio = Math.min(...board.map((s) => s.medianFps)) / Math.max(1, r.stats.baseline.medianFps)
+  const share = Math.max(...board.map((s) => s.framesOver50 / Math.max(1, s.frames)))
+  const cpu = Math.max(...board.map((s) => s.cpuMsPerFrame)) / Math.max(1, r.stats.baseline.cpuMsPerFrame)
+  console.log(`| ${r.engine} | ${r.rows} | ${ratio.toFixed(2)} | ${(share * 100).toFixed(1)} % | ${cpu.toFixed(2)} |`)
 }

@@ -1,9 +1,20 @@
-// Runs in the page: scrolls the task list up and down at 2.4 px/ms for `duration` ms and
-// records each animation frame's length. Kept as text so it reaches the page unchanged.
+export interface FrameStats {
+  frames: number
+  seconds: number
+  medianFps: number
+  worstSecondFps: number
+  longestFrameMs: number
+  framesOver50: number
+}
+
+// Runs in the page: scrolls the task list up and down by 40 px a frame (2.4 px/ms at 60 fps) for
+// `duration` ms and records each animation frame's length. A fixed step per frame keeps each
+// frame's work the same however slow the machine is, so CPU time per frame can be compared
+// between runs at different loads. Kept as text so it reaches the page unchanged.
 export const MEASURE_IN_PAGE = `async function (duration) {
   const scroller = document.querySelector('[data-task-scroller]')
   if (!scroller) throw new Error('no task list on the page')
-  const pxPerMs = 2.4
+  const pxPerFrame = 40
   const frames = []
   const perSecond = new Map()
   await new Promise(function (resolve) {
@@ -19,7 +30,7 @@ export const MEASURE_IN_PAGE = `async function (duration) {
         perSecond.set(second, (perSecond.get(second) || 0) + 1)
       }
       const max = scroller.scrollHeight - scroller.clientHeight
-      let next = scroller.scrollTop + direction * pxPerMs * (time - last || 16)
+      let next = scroller.scrollTop + direction * pxPerFrame
       if (next >= max || next <= 0) {
         direction = -direction
         next = Math.max(0, Math.min(max, next))
@@ -42,4 +53,35 @@ export const MEASURE_IN_PAGE = `async function (duration) {
     longestFrameMs: Math.max(...frames),
     framesOver50: frames.filter((length) => length > 50).length,
   }
+}`
+
+
+// Runs in the page: puts 300 plain rows (no framework, no effects) over the panel in the same
+// document, or takes them away again. The panel is made invisible, not removed from layout, so
+// its list keeps its measured rows. Styles are set from script: the host's policy refuses
+// inline style attributes.
+export const PLAIN_ROWS_IN_PAGE = `function (show) {
+  const app = document.getElementById('app')
+  const old = document.getElementById('kv-bench-plain-rows')
+  if (old) old.remove()
+  app.style.visibility = show ? 'hidden' : ''
+  if (!show) return
+  const scroller = document.createElement('div')
+  scroller.id = 'kv-bench-plain-rows'
+  scroller.setAttribute('data-task-scroller', '')
+  Object.assign(scroller.style, { position: 'fixed', top: '0', left: '0', right: '0', height: '700px', overflow: 'auto' })
+  for (let index = 0; index < 300; index += 1) {
+    const row = document.createElement('div')
+    Object.assign(row.style, { height: '84px', margin: '8px', borderRadius: '16px', background: '#1c2230', color: '#ddd' })
+    row.textContent = 'row ' + index
+    scroller.appendChild(row)
+  }
+  document.body.appendChild(scroller)
+}`
+
+// Runs in the page: makes it believe its window is hidden (or shown) and tells it so, which
+// pauses (or resumes) the board's 3 s reload.
+export const SET_HIDDEN_IN_PAGE = `function (hidden) {
+  Object.defineProperty(document, 'hidden', { configurable: true, get: function () { return hidden } })
+  document.dispatchEvent(new Event('visibilitychange'))
 }`

@@ -1,7 +1,7 @@
 // The desktop host as the user gets it: the real binary in a real window, through WebDriver.
 import { spawn } from 'node:child_process'
 import { connect } from 'node:net'
-import { existsSync } from 'node:fs'
+import { existsSync, readdirSync } from 'node:fs'
 import { fileURLToPath } from 'node:url'
 import { afterAll, beforeAll, describe, expect, it } from 'vitest'
 import { startDesktop, type Desktop } from './desktop'
@@ -143,6 +143,35 @@ describe('the panel window', () => {
       await secrets.remove('token')
       return { stored, removed: await secrets.get('token') }`)
     expect(result).toEqual({ stored: 'séc-1', removed: null })
+  })
+})
+
+// A GPU the system can render with shows up as a DRM render node; this machine may have none.
+const machineHasGpu = existsSync('/dev/dri') && readdirSync('/dev/dri').some((name) => name.startsWith('renderD'))
+const paintingOf = (session: Session) =>
+  session.execute<{ rendering: string; light: boolean }>(
+    `return { rendering: window.__kovraRendering, light: document.documentElement.classList.contains('kv-lite') }`,
+  )
+
+describe('painting', () => {
+  let desktop: Desktop
+  beforeAll(async () => {
+    desktop = await startDesktop({ secretService: false })
+  })
+  afterAll(() => desktop?.stop())
+
+  it.each([
+    ['as the machine offers', undefined, !machineHasGpu],
+    ['with a GPU', 'gpu', false],
+    ['without a GPU', 'software', true],
+  ] as const)('paints %s: without layers and with the light style only where there is no GPU', async (_name, forced, software) => {
+    const { driver, session } = await startPanel({ ...desktop, env: { ...desktop.env, KOVRA_RENDERING: forced } })
+    try {
+      expect(await paintingOf(session)).toEqual({ rendering: software ? 'software' : 'gpu', light: software })
+    } finally {
+      await session.end().catch(() => {})
+      driver.stop()
+    }
   })
 })
 

@@ -109,6 +109,10 @@ export class Session {
     }, timeoutMs)
   }
 
+  /** How long a script may run before the driver gives up on it (30 s unless set). */
+  setScriptTimeout(ms: number): Promise<void> {
+    return this.send('POST', '/timeouts', { script: ms })
+  }
   navigate(url: string): Promise<void> {
     return this.send('POST', '/url', { url })
   }

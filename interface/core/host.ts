@@ -44,6 +44,8 @@ export interface KovraHostBridge {
 declare global {
   interface Window {
     kovraHost?: KovraHostBridge
+    /** Set by the host before any page script: how the window is painted. */
+    __kovraRendering?: string
   }
 }
 
@@ -61,6 +63,15 @@ export async function invoke<T = unknown>(command: string, args: Record<string, 
   const host = bridge()
   if (!host) throw new Error(NOT_IN_HOST_MESSAGE)
   return (await host.invoke(command, args)) as T
+}
+
+/**
+ * How the host paints the window: `software` when the machine has no GPU to draw with, else `gpu`;
+ * null outside the host (a browser decides for itself).
+ */
+export function hostRendering(): 'gpu' | 'software' | null {
+  if (!isDesktopHost()) return null
+  return window.__kovraRendering === 'software' ? 'software' : 'gpu'
 }
 
 /** Window operations; outside the host they do nothing. */

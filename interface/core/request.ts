@@ -117,6 +117,8 @@ export interface RequestOptions extends RequestInit {
    * it bounds the wait for the answer and each pause within its body, not the whole transfer.
    */
   timeoutMs?: number
+  /** Answer the body as text instead of parsed JSON, for callers that read large answers themselves. */
+  asText?: boolean
 }
 
 /** The abort reason of a request that heard nothing for too long; its name is `TimeoutError`. */
@@ -221,8 +223,9 @@ export async function requestWith<T = unknown>(
     ])
     watchdog.heard()
     if (!response.ok) throw await apiErrorOf(response, watchdog)
-    if (response.status === 204) return undefined as T
-    return JSON.parse(await boundedText(response, MAX_ANSWER_BYTES, watchdog)) as T
+    if (response.status === 204) return (options.asText ? '' : undefined) as T
+    const text = await boundedText(response, MAX_ANSWER_BYTES, watchdog)
+    return (options.asText ? text : JSON.parse(text)) as T
   } finally {
     watchdog.end()
   }

@@ -112,6 +112,21 @@ describe('full load', () => {
     expect(tasks.error).toBeNull()
   })
 
+  it('a reload that brings nothing new leaves the list as it is; a change replaces only the changed task', async () => {
+    const tasks = useTasksStore()
+    await tasks.refresh()
+    const before = tasks.tasks
+    await tasks.refresh({ silent: true })
+    expect(tasks.tasks).toBe(before)
+
+    const added = await simTask({ title: '后来新增' })
+    await tasks.refresh({ silent: true })
+    expect(tasks.tasks).not.toBe(before)
+    expect(tasks.tasks.map((task) => task.id)).toContain(added.id)
+    const kept = before.filter((task) => tasks.tasks.includes(task))
+    expect(kept).toHaveLength(before.length)
+  })
+
   it('keeps the old list and dashboard when GET /dashboard fails, even though GET /tasks succeeded', async () => {
     const tasks = useTasksStore()
     await tasks.refresh()

@@ -18,6 +18,7 @@ import {
   type TaskResetAnswer,
 } from './taskRecord'
 import { mergeTaskList } from './mergeTaskList'
+import { TaskListReader } from './taskListReader'
 
 const JSON_HEADERS = { 'Content-Type': 'application/json' }
 /** Background reads give up after this much silence, so a stalled one never holds the next. */
@@ -67,6 +68,9 @@ export const useTasksStore = defineStore('tasks', () => {
     return counts
   })
 
+  // Reads the list answer in slices and keeps the records of tasks that did not change.
+  const listReader = new TaskListReader()
+
   let dashboardReload: Promise<DashboardRecord> | null = null
   let dashboardWanted = false
 
@@ -111,11 +115,14 @@ export const useTasksStore = defineStore('tasks', () => {
       // Both are waited for, so `loading` covers the whole load even when one fails early.
       const [dashboardLoad, listLoad] = await Promise.allSettled([
         untilAborted(refreshDashboard(), options.signal),
-        apiRequest<unknown>('/tasks', { timeoutMs: READ_TIMEOUT_MS, signal: options.signal }),
+        apiRequest<string>('/tasks', { timeoutMs: READ_TIMEOUT_MS, signal: options.signal, asText: true }).then((text) =>
+          listReader.read(text),
+        ),
       ])
       if (dashboardLoad.status === 'rejected') throw dashboardLoad.reason
       if (listLoad.status === 'rejected') throw listLoad.reason
       if (!Array.isArray(listLoad.value)) throw new Error(TASK_LIST_NOT_ARRAY)
+      // An unchanged list stays the same array: nothing downstream recomputes.
       tasks.value = mergeTaskList(tasks.value, listLoad.value.filter(isTaskRecord))
     } catch (caught) {
       error.value = errorMessageOf(caught, '加载数据失败')

@@ -55,6 +55,7 @@ int run_host(const app::AppContext& context, const HostOptions& options) {
   const std::string page_key = app::make_nonce();
   WebKitWebContext* web_context = gtk::create_web_context(context, options.automation);
   gtk::MainWindow window(context, web_context, options.automation, events, page_key);
+  gtk::apply_rendering(window.view(), gtk::choose_rendering());
   AutomationTarget automation{&context, &window};
   if (options.automation)
     g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &automation);

@@ -46,7 +46,15 @@ MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_con
   hints.min_height = decl.min_height;
   gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   if (decl.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
-  set_icon(window_, context.files);
+  // Reading the SVG loads the system's SVG library: not before the page has started loading.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      +[](gpointer self) {
+        auto* me = static_cast<MainWindow*>(self);
+        if (me->window_) set_icon(me->window_, me->context_.files);
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   // Only the panel's own page gets the bridge: the main frame, at the panel's origin.

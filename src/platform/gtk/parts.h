@@ -39,6 +39,13 @@ void add_dialog_operations(bridge::Dispatcher& dispatcher, GtkWindow* parent, bo
 void connect_link_opener(WebKitWebView* view, GtkWindow* parent);
 void add_opener_operations(bridge::Dispatcher& dispatcher, GtkWindow* parent);
 
+// How the web view draws: WebKit's composited defaults with a GPU, painting without layers when
+// only software OpenGL is there. Chosen once at start; the page is told through
+// `window.__kovraRendering` ("gpu" or "software").
+enum class Rendering { gpu, software };
+Rendering choose_rendering();
+void apply_rendering(WebKitWebView* view, Rendering rendering);
+
 // secrets:* operations over the Secret Service.
 void add_secret_operations(bridge::Dispatcher& dispatcher);
 
