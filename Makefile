@@ -4,7 +4,7 @@ BUILD := build
 CMAKE_DIR := $(BUILD)/cmake
 JOBS ?= 2
 
-.PHONY: deps build build-demo package run test test-host test-sanitize fuzz test-unit test-browser test-native bench dev clean
+.PHONY: deps build build-demo package run test test-host test-sanitize fuzz test-unit test-browser test-native soak bench dev clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -45,6 +45,11 @@ test-browser: build
 
 test-native: package
 	@bash tools/with-desktop.sh npx vitest run --config e2e/native/vitest.config.ts
+
+# The full soak: 20 server restarts and 1,000 injected faults with the task board open
+# (`make test` runs a short form of it with the browser suite).
+soak: build
+	@KOVRA_SOAK=full npx vitest run --config e2e/browser/vitest.config.ts e2e/browser/soak.test.ts
 
 bench: build
 	@bash bench/run.sh

@@ -18,7 +18,10 @@ import { taskRoutes } from './routes/tasks'
 import { dashboardRoutes } from './routes/dashboard'
 import { processingRoutes } from './routes/processing'
 import { aiImageTemplateRoutes } from './routes/aiImageTemplates'
+import { aiImageSplitTaskRoutes } from './routes/aiImageSplitTasks'
 import { publishConfigRoutes } from './routes/publishConfig'
+import { aiImageSettingsRoutes } from './routes/aiImageSettings'
+import { modelConfigRoutes } from './routes/modelConfig'
 import { taskControlRoutes } from './routes/taskControls'
 import { developmentRoutes } from './routes/development'
 import { systemStorageRoutes } from './routes/systemStorage'
@@ -58,6 +61,9 @@ const resourcePlugins: FastifyPluginAsync<{ state: SimState }>[] = [
   accountRoutes,
   accountSessionRoutes,
   aiImageTemplateRoutes,
+  aiImageSettingsRoutes,
+  modelConfigRoutes,
+  aiImageSplitTaskRoutes,
   publishConfigRoutes,
 ]
 

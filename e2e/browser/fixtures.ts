@@ -31,6 +31,7 @@
  */
 import { afterAll, afterEach, beforeAll } from 'vitest'
 import type { Browser, BrowserContext, Page } from 'playwright-core'
+import type { Socket } from 'node:net'
 import { startTestSim, type RunningSim } from '../../interface/testing/sim'
 import type { SimOptions } from '../../sim/options'
 import { serveBuild, type StaticServer } from './staticServer'
@@ -85,12 +86,13 @@ export function useBrowserEnv(simOptions: SimOptions = {}): BrowserEnv {
   const options = { token: E2E_OPERATOR_TOKEN, ...simOptions }
 
   beforeAll(async () => {
-    ;[sim, web, browser] = await Promise.all([startTestSim(options), serveBuild(E2E_INTERFACE_DIR), launchBrowser()])
+    ;[sim, web, browser] = await Promise.all([startTrackedSim(options), serveBuild(E2E_INTERFACE_DIR), launchBrowser()])
   })
   afterEach(async () => {
     await Promise.all(contexts.splice(0).map((context) => context.close()))
   })
   afterAll(async () => {
+    if (sim) for (const socket of socketsOf(sim)) socket.destroy()
     await Promise.all([browser?.close(), web?.close(), sim?.close()])
   })
 
@@ -125,8 +127,9 @@ export function useBrowserEnv(simOptions: SimOptions = {}): BrowserEnv {
     },
     async restartSim({ downMs = 500, whileDown } = {}) {
       const port = sim.port
-      // Open keep-alive connections would hold the old server up.
-      sim.app.server.closeAllConnections()
+      // Like a killed server: every socket goes, upgraded or held ones included, which would
+      // otherwise hold the old server up.
+      for (const socket of socketsOf(sim)) socket.destroy()
       await sim.close()
       await Promise.all([new Promise((resolve) => setTimeout(resolve, downMs)), whileDown?.()])
       sim = await startOnPort(options, port)
@@ -134,11 +137,34 @@ export function useBrowserEnv(simOptions: SimOptions = {}): BrowserEnv {
   }
 }
 
+const simSockets = new WeakMap<RunningSim, Set<Socket>>()
+
+/** Every socket the sim's server has accepted and not yet closed, tracked from its start. */
+function socketsOf(sim: RunningSim): Set<Socket> {
+  let sockets = simSockets.get(sim)
+  if (!sockets) {
+    const tracked = new Set<Socket>()
+    sim.app.server.on('connection', (socket: Socket) => {
+      tracked.add(socket)
+      socket.on('close', () => tracked.delete(socket))
+    })
+    simSockets.set(sim, tracked)
+    sockets = tracked
+  }
+  return sockets
+}
+
+async function startTrackedSim(options: SimOptions): Promise<RunningSim> {
+  const sim = await startTestSim(options)
+  socketsOf(sim)
+  return sim
+}
+
 /** The port was just released; the system may take a moment before it can be bound again. */
 async function startOnPort(options: SimOptions, port: number): Promise<RunningSim> {
   for (let attempt = 1; ; attempt += 1) {
     try {
-      return await startTestSim({ ...options, port })
+      return await startTrackedSim({ ...options, port })
     } catch (error) {
       if ((error as NodeJS.ErrnoException).code !== 'EADDRINUSE' || attempt >= 20) throw error
       await new Promise((resolve) => setTimeout(resolve, 250))

@@ -82,6 +82,18 @@ export async function listenHostEvent(name: string, handler: HostEventHandler): 
   return () => void host.event.unlisten(id)
 }
 
+/** Sends an event to the host (and the page's own listeners); outside the host it does nothing. */
+export async function emitHostEvent(name: string, payload?: unknown): Promise<void> {
+  await bridge()?.event.emit(name, payload)
+}
+
+/** Shows a saved file in the system file manager, inside its folder. */
+export async function revealInFileManager(path: string): Promise<void> {
+  const host = bridge()
+  if (!host) throw new Error(NOT_IN_HOST_MESSAGE)
+  await host.opener.revealItemInDir(path)
+}
+
 export async function pickFolder(title?: string, defaultPath?: string): Promise<string | null> {
   const host = bridge()
   if (!host) throw new Error(NOT_IN_HOST_MESSAGE)

@@ -61,7 +61,13 @@ const MOVE_INTERVAL_MS = 140
  * Reordering by pointer, for tiles that carry their index in `data-<attribute>`: WebKitGTK does
  * not start native drags from every element, so a pressed pointer moving sideways reorders too.
  */
-export function usePointerReorder(attribute: string, move: (from: number, to: number) => void, now: () => number = () => performance.now()) {
+export function usePointerReorder(
+  attribute: string,
+  move: (from: number, to: number) => void,
+  now: () => number = () => performance.now(),
+  /** Off: every move over another tile counts, whichever way and however far the pointer went. */
+  directional = true,
+) {
   let gesture: { index: number; startX: number; startY: number; lastX: number; lastMove: number | null; started: boolean } | null = null
 
   function onPointerDown(event: PointerEvent, index: number): void {
@@ -76,12 +82,12 @@ export function usePointerReorder(attribute: string, move: (from: number, to: nu
       gesture.started = true
     }
     const dx = event.clientX - gesture.lastX
-    if (Math.abs(dx) < STEP_DISTANCE) return
+    if (directional && Math.abs(dx) < STEP_DISTANCE) return
     gesture.lastX = event.clientX
     const under = document.elementFromPoint(event.clientX, event.clientY)?.closest<HTMLElement>(`[data-${attribute}]`)
     const found = Number(under?.dataset[attribute.replace(/-([a-z])/g, (_, c: string) => c.toUpperCase())])
     if (!Number.isInteger(found) || found === gesture.index) return
-    if ((dx > 0 && found < gesture.index) || (dx < 0 && found > gesture.index)) return
+    if (directional && ((dx > 0 && found < gesture.index) || (dx < 0 && found > gesture.index))) return
     const time = now()
     if (gesture.lastMove !== null && time - gesture.lastMove < MOVE_INTERVAL_MS) return
     move(gesture.index, found)

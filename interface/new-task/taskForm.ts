@@ -109,15 +109,18 @@ export interface Choice {
   value: string
 }
 
-/** The server's crop list or the built-in one, always with "顶部" in front when missing. */
-export function cropPriorityChoices(fromServer: readonly Choice[] | undefined): Choice[] {
+/**
+ * The server's crop list or the built-in one, always with "顶部" in front when missing; a `top`
+ * entry of the server is labelled "顶部" unless `renameTop` is off.
+ */
+export function cropPriorityChoices(fromServer: readonly Choice[] | undefined, { renameTop = true } = {}): Choice[] {
   const base = fromServer && fromServer.length > 0 ? [...fromServer] : [
     { label: '鼻子', value: 'nose' },
     { label: '居中', value: 'center' },
     { label: '底部', value: 'bottom' },
   ]
   const list = base.some((choice) => choice.value === 'top') ? base : [{ label: '顶部', value: 'top' }, ...base]
-  return list.map((choice) => (choice.value === 'top' ? { ...choice, label: '顶部' } : choice))
+  return renameTop ? list.map((choice) => (choice.value === 'top' ? { ...choice, label: '顶部' } : choice)) : list
 }
 
 export function watermarkChoices(fromServer: readonly Choice[] | undefined): Choice[] {

@@ -1,5 +1,7 @@
-// The local folder processing results are exported to: a client preference in local storage.
+// The local folder processing results are exported to: a client preference in local storage,
+// shared by the settings and the processor page. Empty means "the host's default, once asked".
 import { ref, watch } from 'vue'
+import { invoke, isDesktopHost } from '@/core/host'
 
 export const EXPORT_FOLDER_KEY = 'kovra-processing-export-dir'
 
@@ -27,4 +29,19 @@ watch(
 
 export function useExportFolder() {
   return exportFolder
+}
+
+/** The folder to export into, or null when there is none (outside the host or the host failed). */
+export async function resolveExportFolder(): Promise<string | null> {
+  const chosen = exportFolder.value.trim()
+  if (chosen) return chosen
+  if (!isDesktopHost()) return null
+  try {
+    const answer = String((await invoke<string>('get_default_download_dir')) ?? '').trim()
+    if (!answer) return null
+    exportFolder.value = answer
+    return answer
+  } catch {
+    return null
+  }
 }

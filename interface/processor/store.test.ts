@@ -8,7 +8,8 @@ import { uploadFiles } from '@/core/files'
 import { startTestSim, type RunningSim } from '@/testing/sim'
 import { simControl } from '@/testing/simControl'
 import { eventually } from '@/testing/eventually'
-import { POLL_INTERVAL_MS, useProcessingStore } from './store'
+import { POLL_FAILURES_SHOWN, POLL_INTERVAL_MS, useProcessingStore } from './store'
+import { processingJobsOf } from '../../sim/processingJobs'
 import { defaultProcessingConfig, type ProcessingJobRequest } from './processingRecords'
 
 let sim: RunningSim
@@ -106,16 +107,38 @@ describe('start', () => {
     expect(scheduledPolls(timers)).toBe(0)
   })
 
-  it('a failed poll sets the error and stops polling; the last known job stays', async () => {
+  it('a failed poll is retried after a longer wait without showing an error, and the job still ends', async () => {
     const processing = useProcessingStore()
     const job = await processing.start(jobRequest())
-    await simControl(sim, 'fail-next', { status: 500, path: `/processing/jobs/${job!.id}`, body: { detail: '读取处理状态失败' } })
-    await eventually(() => processing.error !== null, 4000)
-    expect(processing.error).toBe('读取处理状态失败')
-    expect(processing.currentJob?.id).toBe(job!.id)
+    await simControl(sim, 'fail-next', { status: 502, path: `/processing/jobs/${job!.id}` })
+    await eventually(() => processing.currentJob?.status === 'completed', 8000)
+    expect(processing.error).toBeNull()
+    expect(processing.isBusy).toBe(false)
+  })
+
+  it('failures in a row show the error once, the reads go on more slowly, and a later read clears it', async () => {
+    const processing = useProcessingStore()
     const timers = vi.spyOn(globalThis, 'setTimeout')
-    await new Promise((resolve) => setTimeout(resolve, POLL_INTERVAL_MS + 200))
-    expect(scheduledPolls(timers)).toBe(0)
+    const job = await processing.start(jobRequest())
+    for (let n = 0; n < POLL_FAILURES_SHOWN; n += 1) {
+      await simControl(sim, 'fail-next', { status: 500, path: `/processing/jobs/${job!.id}`, body: { detail: '读取处理状态失败' } })
+    }
+    await eventually(() => processing.error === '读取处理状态失败', 12000)
+    expect(processing.currentJob?.id).toBe(job!.id)
+    const delays = timers.mock.calls.map(([, delay]) => delay).filter((delay) => typeof delay === 'number' && delay > POLL_INTERVAL_MS)
+    expect(delays.slice(0, 2)).toEqual([2 * POLL_INTERVAL_MS, 4 * POLL_INTERVAL_MS])
+    await eventually(() => processing.currentJob?.status === 'completed', 12000)
+    expect(processing.error).toBeNull()
+  }, 30000)
+
+  it('refreshCurrentJob reads the shown running job at once', async () => {
+    const processing = useProcessingStore()
+    const job = await processing.start(jobRequest())
+    processing.stopPolling()
+    await eventually(() => processingJobsOf(sim.state).get(String(job!.id))?.status === 'completed', 8000)
+    expect(processing.isBusy).toBe(true)
+    await processing.refreshCurrentJob()
+    expect(processing.currentJob?.status).toBe('completed')
   })
 
   it('the latest start wins the screen, also over one still being created, and polling follows it', async () => {
@@ -162,6 +185,16 @@ describe('signature cache', () => {
 
     vi.setSystemTime((exp - 60) * 1000)
     await processing.signPreviewPaths([picture])
+    expect(Number(signatureOf(processing.previewUrl(picture)))).toBeGreaterThan(exp)
+  })
+
+  it('fresh signing renews a signature that still has long to live', async () => {
+    const processing = useProcessingStore()
+    await processing.signPreviewPaths([picture])
+    const exp = Number(signatureOf(processing.previewUrl(picture)))
+    vi.useFakeTimers({ toFake: ['Date'] })
+    vi.setSystemTime((exp - 300) * 1000)
+    await processing.signPreviewPaths([picture], { fresh: true })
     expect(Number(signatureOf(processing.previewUrl(picture)))).toBeGreaterThan(exp)
   })
 

@@ -16,6 +16,11 @@ import {
 } from './processingRecords'
 
 export const POLL_INTERVAL_MS = 1000
+/** After a failed read the next waits twice as long, up to this. */
+export const POLL_RETRY_MAX_MS = 15_000
+/** A passing glitch is retried quietly; this many failures in a row are shown. */
+export const POLL_FAILURES_SHOWN = 3
+const POLL_FAILED = '刷新处理状态失败'
 /** A signature this close to expiry is renewed before links are built from it. */
 const RESIGN_MARGIN_SECONDS = 60
 
@@ -35,6 +40,9 @@ export const useProcessingStore = defineStore('processing', () => {
   let pollTimer: ReturnType<typeof setTimeout> | null = null
   /** Bumped whenever polling is cancelled, so an answer already on its way is dropped. */
   let pollGeneration = 0
+  let failedPolls = 0
+  /** The error text this store put up for failed polls, cleared again once a read succeeds. */
+  let pollError: string | null = null
   const signatures = new Map<string, CachedSignature>()
 
   async function loadOptions(): Promise<ProcessingOptions> {
@@ -59,6 +67,17 @@ export const useProcessingStore = defineStore('processing', () => {
     if (pollTimer !== null) clearTimeout(pollTimer)
     pollTimer = null
     pollGeneration += 1
+    failedPolls = 0
+    pollError = null
+  }
+
+  function schedulePoll(id: ProcessingJob['id'], generation: number, delay: number): void {
+    pollTimer = setTimeout(() => void poll(id, generation), delay)
+  }
+
+  /** Delay before the next read after `failedPolls` failures in a row: 1 s, 2 s, 4 s, ... capped. */
+  function retryDelay(): number {
+    return Math.min(POLL_INTERVAL_MS * 2 ** (failedPolls - 1), POLL_RETRY_MAX_MS)
   }
 
   async function poll(id: ProcessingJob['id'], generation: number): Promise<void> {
@@ -67,12 +86,31 @@ export const useProcessingStore = defineStore('processing', () => {
       // The id goes into the path as the server gave it.
       const job = await apiRequest<ProcessingJob>(`/processing/jobs/${id}`)
       if (generation !== pollGeneration) return
+      failedPolls = 0
+      if (pollError !== null && error.value === pollError) error.value = null
+      pollError = null
       currentJob.value = job
-      if (isJobRunning(job)) pollTimer = setTimeout(() => void poll(id, generation), POLL_INTERVAL_MS)
+      if (isJobRunning(job)) schedulePoll(id, generation, POLL_INTERVAL_MS)
     } catch (caught) {
       if (generation !== pollGeneration) return
-      error.value = errorMessageOf(caught, '刷新处理状态失败')
+      // The job still runs on the server as far as anyone knows: keep asking, more slowly, so
+      // the page never stays busy for a job nobody reads again.
+      failedPolls += 1
+      if (failedPolls >= POLL_FAILURES_SHOWN && pollError === null) {
+        pollError = errorMessageOf(caught, POLL_FAILED)
+        error.value = pollError
+      }
+      if (isJobRunning(currentJob.value)) schedulePoll(id, generation, retryDelay())
     }
+  }
+
+  /** Reads the shown running job now (after the realtime channel was away, updates may be lost). */
+  async function refreshCurrentJob(): Promise<void> {
+    const job = currentJob.value
+    if (!job || !isJobRunning(job) || loading.value) return
+    stopPolling()
+    failedPolls = 0
+    await poll(job.id, pollGeneration)
   }
 
   async function start(request: ProcessingJobRequest): Promise<ProcessingJob | null> {
@@ -118,9 +156,11 @@ export const useProcessingStore = defineStore('processing', () => {
     return previewLink(path, signature, version || undefined)
   }
 
-  async function signPreviewPaths(paths: readonly string[]): Promise<void> {
+  /** `fresh` signs every path anew, for links that must stay valid for a long download. */
+  async function signPreviewPaths(paths: readonly string[], { fresh = false }: { fresh?: boolean } = {}): Promise<void> {
     const now = Math.floor(Date.now() / 1000)
     const due = [...new Set(paths)].filter((path) => {
+      if (fresh) return true
       const cached = signatures.get(path)
       return !cached || !(cached.exp - now > RESIGN_MARGIN_SECONDS)
     })
@@ -148,6 +188,7 @@ export const useProcessingStore = defineStore('processing', () => {
     start,
     previewUrl,
     signPreviewPaths,
+    refreshCurrentJob,
     stopPolling,
     resetJob,
     applyRealtimeJob,

@@ -26,6 +26,8 @@ export function useRealtimeRouting(): void {
         void backend.loadCustomerFeatureGates().catch(ignore)
         void backend.refreshWorkerStatus().catch(ignore)
         void tasks.refresh().catch(ignore)
+        // Job updates sent while the channel was away are lost: read the shown job again.
+        void processing.refreshCurrentJob().catch(ignore)
         return
       case 'customer_features.updated':
         void backend.loadCustomerFeatureGates().catch(ignore)

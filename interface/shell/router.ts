@@ -4,11 +4,7 @@ import TaskListPage from '@/tasks/TaskListPage.vue'
 import AccountsPage from '@/accounts/AccountsPage.vue'
 import SettingsPage from '@/settings/SettingsPage.vue'
 import NewTaskPage from '@/new-task/NewTaskPage.vue'
-import PlaceholderPage from './PlaceholderPage.vue'
-
-// Pages still to come show a plain placeholder; their routes, guard and rail items are final.
-
-const ProcessorPage = PlaceholderPage
+import ProcessorPage from '@/processor/ProcessorPage.vue'
 
 export const routes: RouteRecordRaw[] = [
   { path: '/', name: 'overview', component: OverviewPage },

@@ -12,7 +12,7 @@ import { eventually } from '@/testing/eventually'
 import { installNodeWebSocket } from '@/testing/webSocket'
 import { RecordingAudioContext, installRecordingAudio } from '@/ui/recordingAudioContext'
 import { taskTimestamp } from '../../sim/taskQueue'
-import { TASK_LIST_NOT_ARRAY, useTasksStore } from './store'
+import { DASHBOARD_NOT_RECORD, TASK_LIST_NOT_ARRAY, useTasksStore } from './store'
 import type { NewTaskRequest, TaskRecord } from './taskRecord'
 
 let sim: RunningSim
@@ -130,15 +130,17 @@ describe('full load', () => {
   })
 
   it.each([
-    ['an object instead of a list', { tasks: [] }],
-    ['null', null],
-  ])('keeps the list and says so when the answer is %s', async (_name, body) => {
+    ['a task list that is an object', '/tasks', { tasks: [] }, TASK_LIST_NOT_ARRAY],
+    ['a task list that is null', '/tasks', null, TASK_LIST_NOT_ARRAY],
+    ['a dashboard that is a list', '/dashboard', [], DASHBOARD_NOT_RECORD],
+    ['a dashboard that is a number', '/dashboard', 42, DASHBOARD_NOT_RECORD],
+  ])('keeps the list and dashboard and says why for %s', async (_name, path, body, message) => {
     const tasks = useTasksStore()
     await tasks.refresh()
-    const before = tasks.tasks
-    await simControl(sim, 'faults', { kind: 'answer', path: '/tasks', body })
-    await expect(tasks.refresh()).rejects.toThrow(TASK_LIST_NOT_ARRAY)
-    expect([tasks.tasks, tasks.error, tasks.loading]).toEqual([before, TASK_LIST_NOT_ARRAY, false])
+    const before = [tasks.tasks, tasks.dashboard]
+    await simControl(sim, 'faults', { kind: 'answer', path, body })
+    await expect(tasks.refresh()).rejects.toThrow(message)
+    expect([tasks.tasks, tasks.dashboard, tasks.error, tasks.loading]).toEqual([...before, message, false])
   })
 
   it('drops list entries and events that are not task records', async () => {

@@ -25,6 +25,7 @@ export const READ_TIMEOUT_MS = 10000
 /** A queue reset deletes files on the server and answers only when done. */
 export const RESET_TIMEOUT_MS = 300000
 export const TASK_LIST_NOT_ARRAY = '任务列表格式错误：服务端没有返回任务数组'
+export const DASHBOARD_NOT_RECORD = '工作台统计格式错误：服务端没有返回统计记录'
 
 /** Settles like `promise`, or fails with the abort reason as soon as `signal` aborts. */
 function untilAborted<T>(promise: Promise<T>, signal: AbortSignal | null | undefined): Promise<T> {
@@ -84,9 +85,10 @@ export const useTasksStore = defineStore('tasks', () => {
         do {
           dashboardWanted = false
           try {
-            const answer = await apiRequest<DashboardRecord>('/dashboard', { timeoutMs: READ_TIMEOUT_MS })
-            dashboard.value = answer ?? null
-            obtained = answer ?? null
+            const answer = await apiRequest<unknown>('/dashboard', { timeoutMs: READ_TIMEOUT_MS })
+            if (typeof answer !== 'object' || answer === null || Array.isArray(answer)) throw new Error(DASHBOARD_NOT_RECORD)
+            dashboard.value = answer as DashboardRecord
+            obtained = answer as DashboardRecord
             failure = null
           } catch (caught) {
             failure = caught

@@ -13,8 +13,11 @@ export function visibleRows(
   scope: string,
   platformEnabled: (platform: string) => boolean,
 ): DashboardRow[] {
-  const rows = dashboard?.today?.rows ?? []
-  return rows.filter((row) => platformEnabled(row.platform) && (scope === 'all' || row.platform === scope))
+  const rows: unknown = dashboard?.today?.rows
+  if (!Array.isArray(rows)) return []
+  return (rows as DashboardRow[]).filter(
+    (row) => typeof row === 'object' && row !== null && platformEnabled(row.platform) && (scope === 'all' || row.platform === scope),
+  )
 }
 
 const count = (value: unknown) => (typeof value === 'number' && Number.isFinite(value) ? value : 0)

@@ -15,6 +15,9 @@ export interface SimAiTemplate {
   preview_path: string
   character_reference_path: string
   prompt: string
+  /** Where the scene and the character come from; missing means `reference`. */
+  scene_source?: 'reference' | 'generated'
+  character_source?: 'reference' | 'generated'
 }
 
 const DEMO_TEMPLATES: SimAiTemplate[] = [

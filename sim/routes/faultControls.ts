@@ -80,6 +80,13 @@ export function faultHook(state: SimState) {
     if (!fault) return
     book.injected[fault.kind] += 1
     const socket = request.raw.socket
+    // A realtime upgrade has no response object to answer with: write the answer on the socket.
+    if (request.headers.upgrade && fault.kind !== 'hang') {
+      reply.hijack()
+      if (fault.kind === 'drop') socket.destroy()
+      else socket.end(`HTTP/1.1 ${fault.kind === 'status' ? (fault.status ?? 500) : 200} Simulated fault\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`)
+      return
+    }
     switch (fault.kind) {
       case 'status':
         return reply.code(fault.status ?? 500).send({ detail: 'Simulated fault' })

@@ -1,6 +1,6 @@
-import { afterAll, beforeAll, describe, expect, it } from 'vitest'
+import { afterAll, beforeAll, describe, expect, it, vi } from 'vitest'
 import { startSim, type RunningSim } from '../server'
-import { simCall } from '../testing'
+import { listenRealtime, simCall } from '../testing'
 
 let sim: RunningSim
 beforeAll(async () => {
@@ -35,5 +35,37 @@ describe('publish configuration', () => {
   it('refuses an unknown platform and overlong parameters', async () => {
     expect((await simCall(sim, OPERATOR(), 'GET', '/config/publish-settings?platform=xx')).status).toBe(422)
     expect((await simCall(sim, OPERATOR(), 'GET', `/config/publish-settings?platform=qn&account_id=${'a'.repeat(300)}`)).status).toBe(422)
+  })
+})
+
+describe('per-account publish settings writes', () => {
+  it('stores one part per write, answers the whole record and tells the owner', async () => {
+    const space = await listenRealtime(sim, 'kovra-device.dev_demo_a1')
+    const other = await listenRealtime(sim, 'kovra-device.dev_demo_b1')
+    const path = '/config/publish-settings/account?platform=qn&account_id=hd-qn-01&user_id=u-shop-a'
+    const item = await simCall(sim, OPERATOR(), 'PUT', path, { item_defaults: { price: '10 20', shipping_time: '24', sizes: ['M'] } })
+    expect(item.status).toBe(200)
+    const rules = await simCall(sim, OPERATOR(), 'PUT', path, { content_rules: { publish_seed_after_item: true, topic_keyword: '夏装' } })
+    expect(rules.body).toMatchObject({ item_defaults: { price: '10 20' }, content_rules: { topic_keyword: '夏装' } })
+    // The space reads what the operator wrote for it.
+    expect((await simCall(sim, SHOP_A, 'GET', '/config/publish-settings?platform=qn&account_id=hd-qn-01')).body.item_defaults.shipping_time).toBe('24')
+    await vi.waitFor(() => expect(space.events.filter((event) => event.type === 'publish_settings.updated')).toHaveLength(2))
+    expect(other.events.some((event) => event.type === 'publish_settings.updated')).toBe(false)
+    space.close()
+    other.close()
+  })
+
+  it.each([
+    ['both parts at once', { item_defaults: {}, content_rules: {} }],
+    ['neither part', {}],
+    ['a flag that is no boolean', { content_rules: { detect_duplicate_video: 'yes' } }],
+    ['too many sizes', { item_defaults: { sizes: Array.from({ length: 40 }, (_, n) => `S${n}`) } }],
+  ])('refuses %s', async (_case, body) => {
+    expect((await simCall(sim, OPERATOR(), 'PUT', '/config/publish-settings/account?platform=qn&account_id=qn-flagship', body)).status).toBe(422)
+  })
+
+  it('refuses unknown accounts and another space named by a user space', async () => {
+    expect((await simCall(sim, OPERATOR(), 'PUT', '/config/publish-settings/account?platform=qn&account_id=nope', { content_rules: {} })).status).toBe(404)
+    expect((await simCall(sim, SHOP_A, 'PUT', '/config/publish-settings/account?platform=qn&account_id=qn-flagship', { content_rules: {} })).status).toBe(404)
   })
 })

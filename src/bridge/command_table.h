@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "commands/export_progress.h"
+
 namespace kovra::bridge {
 
 struct CommandEntry {
@@ -16,7 +18,7 @@ struct CommandEntry {
 
 using CommandTable = std::map<std::string, CommandEntry, std::less<>>;
 
-// The program's four commands.
-CommandTable program_commands();
+// The program's four commands; the export sends its progress through `events`.
+CommandTable program_commands(commands::HostEventSink events = {});
 
 }  // namespace kovra::bridge

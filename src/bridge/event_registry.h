@@ -1,8 +1,11 @@
 #pragma once
 // The page's event listeners as the host knows them: ids chosen by the page, names it listens to.
-// The host uses it to know whether the page will answer a close request.
+// The host uses it to know whether the page will answer a close request. It also holds the
+// host's own handlers of events the page emits (a cancel request, for one).
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -20,8 +23,17 @@ class EventRegistry {
     return false;
   }
 
+  // Host handlers stay for the life of the program, across page loads.
+  void on_page_event(std::string name, std::function<void(const nlohmann::json&)> handler) {
+    handlers_[std::move(name)] = std::move(handler);
+  }
+  void page_emitted(std::string_view name, const nlohmann::json& payload) const {
+    if (const auto it = handlers_.find(name); it != handlers_.end()) it->second(payload);
+  }
+
  private:
   std::map<std::int64_t, std::string> listeners_;
+  std::map<std::string, std::function<void(const nlohmann::json&)>, std::less<>> handlers_;
 };
 
 }  // namespace kovra::bridge

@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <functional>
 #include <system_error>
 #include <variant>
 
@@ -38,7 +40,9 @@ std::unique_ptr<OutputFile> create_unused(const fs::path& folder, const std::str
 // Turns one answer into a file in the export folder.
 class ResultReceiver final : public BodyReceiver {
  public:
-  ResultReceiver(const fs::path& folder, std::string name) : folder_(folder), name_(std::move(name)) {}
+  // `progress` is told the bytes received so far and may throw to stop (a cancel).
+  ResultReceiver(const fs::path& folder, std::string name, std::function<void(std::uint64_t)> progress)
+      : folder_(folder), name_(std::move(name)), progress_(std::move(progress)) {}
 
   void begin(const ResponseHead& head) override {
     if (head.status < 200 || head.status > 299)
@@ -62,6 +66,8 @@ class ResultReceiver final : public BodyReceiver {
     } catch (const std::exception& error) {
       throw CommandError("写入处理结果失败：" + error_text(error));
     }
+    received_ += size;
+    progress_(received_);
   }
 
   fs::path finish() {
@@ -78,9 +84,12 @@ class ResultReceiver final : public BodyReceiver {
   std::string name_;
   fs::path path_;
   std::unique_ptr<OutputFile> file_;
+  std::function<void(std::uint64_t)> progress_;
+  std::uint64_t received_ = 0;
 };
 
-fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile& file, const TransferLimits& limits) {
+fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile& file, const TransferLimits& limits,
+                    const std::function<void(std::uint64_t)>& progress) {
   auto parsed = Url::parse_http(trim(file.url));
   if (const auto* problem = std::get_if<Url::Problem>(&parsed)) {
     throw CommandError(*problem == Url::Problem::not_http ? "处理结果地址必须是 http 或 https"
@@ -90,7 +99,7 @@ fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile
   const auto name = export_file_name(file.file_name, url.last_path_segment());
   if (!name) throw CommandError("处理结果文件名无效");
 
-  ResultReceiver receiver(folder, *name);
+  ResultReceiver receiver(folder, *name, progress);
   const TransferOutcome outcome = client.get(url, {}, receiver, limits);
   switch (outcome.failure) {
     case TransferOutcome::Failure::too_large:
@@ -109,13 +118,14 @@ fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile
 
 ExportRequest read_export_request(const nlohmann::json& args) {
   const ArgsReader request = ArgsReader(args, "").record("request");
-  ExportRequest read{request.string("outputDir"), {}};
+  ExportRequest read{request.string("outputDir"), {}, request.optional_string("exportId")};
   for (const ArgsReader& file : request.records("files"))
     read.files.push_back({file.string("url"), file.optional_string("fileName")});
+  if (read.export_id && !valid_export_id(*read.export_id)) throw CommandError("导出编号无效");
   return read;
 }
 
-std::vector<fs::path> export_results(const ExportRequest& request, const TransferLimits& limits) {
+std::vector<fs::path> export_results(const ExportRequest& request, const TransferLimits& limits, ExportWatch watch) {
   if (request.files.empty()) throw CommandError("没有可导出的处理结果");
   const std::string_view output_dir = trim(request.output_dir);
   if (output_dir.empty()) throw CommandError("请先选择默认输出目录");
@@ -137,17 +147,29 @@ std::vector<fs::path> export_results(const ExportRequest& request, const Transfe
     throw CommandError(std::string("创建下载器失败：") + failure.what());
   }
 
+  const std::size_t total = request.files.size();
   std::vector<fs::path> saved;
-  saved.reserve(request.files.size());
-  for (const ExportFile& file : request.files) saved.push_back(export_one(*client, folder, file, limits));
+  saved.reserve(total);
+  for (const ExportFile& file : request.files) {
+    watch.check_cancelled();
+    watch.report(saved.size(), total, 0, true);
+    saved.push_back(export_one(*client, folder, file, limits, [&](std::uint64_t bytes) {
+      watch.check_cancelled();
+      watch.report(saved.size(), total, bytes, false);
+    }));
+  }
+  watch.report(total, total, 0, true);
   return saved;
 }
 
-nlohmann::json export_processing_results(const nlohmann::json& args) {
+nlohmann::json export_processing_results(const nlohmann::json& args, const HostEventSink& events) {
   const ExportRequest request = read_export_request(args);
+  ExportWatch watch = request.export_id ? ExportWatch(*request.export_id, events) : ExportWatch();
   nlohmann::json saved = nlohmann::json::array();
-  for (const fs::path& path : export_results(request)) saved.push_back(path_to_utf8(path));
+  for (const fs::path& path : export_results(request, {}, std::move(watch))) saved.push_back(path_to_utf8(path));
   return saved;
 }
+
+nlohmann::json export_processing_results(const nlohmann::json& args) { return export_processing_results(args, {}); }
 
 }  // namespace kovra::commands

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/export_progress.h"
+
 #include "commands/http_download.h"
 
 namespace kovra::commands {
@@ -18,13 +20,19 @@ struct ExportFile {
 struct ExportRequest {
   std::string output_dir;
   std::vector<ExportFile> files;
+  // Names the export in its progress events and the page's cancel request; absent: neither.
+  std::optional<std::string> export_id;
 };
 
 // Reads the `request` argument; throws CommandError with the reader's message.
 ExportRequest read_export_request(const nlohmann::json& args);
 
+// The command with its progress events sent through `events`.
+nlohmann::json export_processing_results(const nlohmann::json& args, const HostEventSink& events);
+
 // Returns the saved files' paths in request order; throws CommandError on the first
-// failure, keeping the files saved before it.
-std::vector<std::filesystem::path> export_results(const ExportRequest& request, const TransferLimits& limits = {});
+// failure (a cancel included), keeping the files saved before it and removing the one being
+// written.
+std::vector<std::filesystem::path> export_results(const ExportRequest& request, const TransferLimits& limits = {}, ExportWatch watch = {});
 
 }  // namespace kovra::commands

@@ -1,7 +1,10 @@
 // export_processing_results against a real local HTTP server.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "commands/commands.h"
+#include "commands/export_results.h"
 #include "commands/file_names.h"
 #include "http_test_server.h"
 #include "test_support.h"
@@ -198,6 +201,72 @@ TEST_F(ExportTest, ArgumentsAreReadLenientlyOrNotAtAll) {
   }
   EXPECT_FALSE(fs::exists(temp / "other"));
   EXPECT_EQ(server.requests().size(), 1u);
+}
+
+// Progress events while an export runs, and a cancel asked for by the page.
+struct RecordedEvents {
+  std::mutex mutex;
+  std::vector<json> events;
+  HostEventSink sink() {
+    return [this](std::string name, json payload) {
+      std::lock_guard lock(mutex);
+      EXPECT_EQ(name, kExportProgressEvent);
+      events.push_back(std::move(payload));
+    };
+  }
+};
+
+TEST_F(ExportTest, ReportsProgressPerFileUpToTheTotalWhenNamed) {
+  server.route("/a.png", reply(200, "A"));
+  server.route("/big.mp4", generated({.size = 512 * 1024, .content_type = "video/mp4"}));
+  RecordedEvents recorded;
+  json args = request(dir(), {file("/a.png"), file("/big.mp4")});
+  args["request"]["exportId"] = "export-1";
+  const json saved = export_processing_results(args, recorded.sink());
+  ASSERT_EQ(saved.size(), 2u);
+  ASSERT_GE(recorded.events.size(), 3u);
+  EXPECT_EQ(recorded.events.front(), json({{"exportId", "export-1"}, {"filesDone", 0}, {"filesTotal", 2}, {"fileBytes", 0}}));
+  EXPECT_EQ(recorded.events.back(), json({{"exportId", "export-1"}, {"filesDone", 2}, {"filesTotal", 2}, {"fileBytes", 0}}));
+  std::size_t last_done = 0;
+  for (const json& event : recorded.events) {
+    EXPECT_GE(event["filesDone"].get<std::size_t>(), last_done);
+    last_done = event["filesDone"].get<std::size_t>();
+  }
+
+  // Without an id the same export sends nothing.
+  RecordedEvents silent;
+  EXPECT_EQ(export_processing_results(request(dir("again"), {file("/a.png")}), silent.sink()).size(), 1u);
+  EXPECT_TRUE(silent.events.empty());
+}
+
+TEST_F(ExportTest, RefusesAnExportIdOutsideItsCharacters) {
+  for (const std::string& id : std::vector<std::string>{"", "a b", "../x", std::string(65, 'a')}) {
+    json args = request(dir(), {file("/a.png")});
+    args["request"]["exportId"] = id;
+    EXPECT_EQ(command_error([&] { export_processing_results(args, {}); }), "导出编号无效") << id;
+  }
+}
+
+TEST_F(ExportTest, ACancelKeepsFinishedFilesAndRemovesThePartlyWrittenOne) {
+  server.route("/done.png", reply(200, "D"));
+  server.route("/slow.mp4", generated({.size = 4 * 1024 * 1024, .content_type = "video/mp4", .pause_between_pieces = std::chrono::milliseconds(5)}));
+  const fs::path folder = dir();
+  json args = request(folder.string(), {file("/done.png"), file("/slow.mp4"), file("/done.png", "never.png")});
+  args["request"]["exportId"] = "export-cancel";
+  // The page's cancel arrives while the second file is being written.
+  HostEventSink cancel_midway = [](std::string, json payload) {
+    if (payload["filesDone"] == 1 && payload["fileBytes"].get<std::uint64_t>() > 0)
+      ExportCancellations::shared().request({{"exportId", "export-cancel"}});
+  };
+  EXPECT_EQ(command_error([&] { export_processing_results(args, cancel_midway); }), "导出已取消");
+  EXPECT_EQ(names_in(folder), std::vector<std::string>{"done.png"});
+
+  // A cancel that came before its export started stops it before the first file.
+  ExportCancellations::shared().request({{"exportId", "export-early"}});
+  args["request"]["exportId"] = "export-early";
+  args["request"]["outputDir"] = dir("early");
+  EXPECT_EQ(command_error([&] { export_processing_results(args, {}); }), "导出已取消");
+  EXPECT_TRUE(names_in(temp / "early").empty());
 }
 
 }  // namespace

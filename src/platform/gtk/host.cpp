@@ -7,6 +7,7 @@
 #include "bridge/dispatcher.h"
 #include "bridge/event_registry.h"
 #include "bridge/thread_pool.h"
+#include "commands/export_progress.h"
 #include "platform/gtk/main_window.h"
 #include "platform/gtk/parts.h"
 
@@ -58,8 +59,16 @@ int run_host(const app::AppContext& context, const HostOptions& options) {
   if (options.automation)
     g_signal_connect(web_context, "automation-started", G_CALLBACK(on_automation_started), &automation);
 
+  // Export progress comes from a pool thread and reaches the page from the main thread; the
+  // page's cancel request reaches the export through the shared list of cancelled ids.
+  auto send_event = [&window](std::string name, nlohmann::json payload) {
+    gtk::post_to_main([&window, name = std::move(name), payload = std::move(payload)] { window.emit(name, payload); });
+  };
+  events.on_page_event(commands::kExportCancelEvent,
+                       [](const nlohmann::json& payload) { commands::ExportCancellations::shared().request(payload); });
+
   bridge::Dispatcher dispatcher(
-      context.permissions, std::string(context.window.label), page_key, bridge::program_commands(),
+      context.permissions, std::string(context.window.label), page_key, bridge::program_commands(send_event),
       [&pool](std::function<void()> task) { return pool.submit(std::move(task)); },
       [&downloads](std::function<void()> task) { return downloads.submit(std::move(task)); }, gtk::post_to_main);
   // Under automation WebKit keeps its own alert and confirm, which WebDriver can read and answer.

@@ -259,8 +259,10 @@ void MainWindow::add_operations(bridge::Dispatcher& dispatcher) {
   });
   dispatcher.add_operation("event:emit", [this](const json& args, Reply reply) {
     const auto name = bridge::required_text(args, "event");
+    const auto payload = bridge::optional_value(args, "payload");
     reply(Outcome::success());
-    emit(name, bridge::optional_value(args, "payload"));
+    events_.page_emitted(name, payload);
+    emit(name, payload);
   });
   dispatcher.add_operation("event:emit-to", [this](const json& args, Reply reply) {
     const auto target = bridge::required_text(args, "target");
