@@ -155,6 +155,25 @@ describe('task editor', () => {
     expect('smart_sort' in task ? task.smart_sort : undefined).not.toBe(false)
   })
 
+  it('puts the materials in order by pointer, which the worker must then keep', async () => {
+    const id = await makeTask({ title: '排序素材', input_paths: ['uploads/x/one.png', 'uploads/x/two.png', 'uploads/x/three.png'], smart_sort: true })
+    const page = await openBoard()
+    const dialog = await openEditor(page, id)
+    const tiles = dialog.getByRole('list', { name: '本地素材顺序' }).getByRole('listitem')
+    await expect.poll(() => tiles.count()).toBe(4)
+    const from = (await tiles.nth(2).boundingBox())!
+    const to = (await tiles.nth(0).boundingBox())!
+    await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2)
+    await page.mouse.down()
+    await page.mouse.move(from.x + from.width / 2 - 10, from.y + from.height / 2, { steps: 3 })
+    await page.mouse.move(to.x + to.width / 2, to.y + to.height / 2, { steps: 8 })
+    await page.mouse.up()
+    await expect.poll(() => tiles.nth(0).getAttribute('aria-label')).toBe('第 1 个素材：three.png')
+    await dialog.getByRole('button', { name: '保存', exact: true }).click()
+    await dialog.waitFor({ state: 'detached' })
+    expect(stored(id)).toMatchObject({ input_paths: ['uploads/x/three.png', 'uploads/x/one.png', 'uploads/x/two.png'], smart_sort: false })
+  })
+
   it('offers to share an unshared account with the task\'s user space, and saves after confirming', async () => {
     const id = await makeTask({ title: '店铺任务', user_id: SPACE.id, user_display_name: SPACE.name, platform: 'qn', account: 'space-qn', input_paths: ['uploads/x/a.png'] })
     const page = await openBoard()
