@@ -5,8 +5,8 @@
 
 export type TreeNode = string | { name: string; children: TreeNode[] }
 
-/** `async (kind, selector, spec) => true`: a drop of the tree `spec` on `selector`, or a paste of pictures. */
-const TRANSFER_FUNCTION = `async (kind, selector, spec) => {
+/** `async (kind, selector, tree) => true`: a drop of the file tree `tree` on `selector`, or a paste of pictures. */
+const TRANSFER_FUNCTION = `async (kind, selector, tree) => {
   const png = await new Promise((resolve) => {
     const canvas = document.createElement('canvas')
     canvas.width = 8
@@ -26,10 +26,10 @@ const TRANSFER_FUNCTION = `async (kind, selector, spec) => {
   const entryOf = (node) => (typeof node === 'string' ? fileEntry(node) : dirEntry(node.name, node.children.map(entryOf)))
   const target = document.querySelector(selector) || window
   if (kind === 'drop') {
-    const entries = spec.map(entryOf)
+    const entries = tree.map(entryOf)
     const data = {
       types: ['Files'],
-      files: spec.filter((node) => typeof node === 'string').map(fileOf),
+      files: tree.filter((node) => typeof node === 'string').map(fileOf),
       items: entries.map((entry) => ({ kind: 'file', webkitGetAsEntry: () => entry, getAsFile: () => null })),
     }
     for (const type of ['dragenter', 'dragover', 'drop']) {
@@ -38,7 +38,7 @@ const TRANSFER_FUNCTION = `async (kind, selector, spec) => {
       target.dispatchEvent(event)
     }
   } else {
-    const files = spec.map(fileOf)
+    const files = tree.map(fileOf)
     const data = { types: ['Files'], files, items: files.map((file) => ({ kind: 'file', getAsFile: () => file })) }
     const event = new Event('paste', { bubbles: true, cancelable: true })
     Object.defineProperty(event, 'clipboardData', { value: data })
@@ -48,8 +48,8 @@ const TRANSFER_FUNCTION = `async (kind, selector, spec) => {
 }`
 
 /** An expression that performs the transfer and yields a promise. */
-export function transferExpression(kind: 'drop' | 'paste', selector: string, spec: TreeNode[]): string {
-  return `(${TRANSFER_FUNCTION})(${JSON.stringify(kind)}, ${JSON.stringify(selector)}, ${JSON.stringify(spec)})`
+export function transferExpression(kind: 'drop' | 'paste', selector: string, tree: TreeNode[]): string {
+  return `(${TRANSFER_FUNCTION})(${JSON.stringify(kind)}, ${JSON.stringify(selector)}, ${JSON.stringify(tree)})`
 }
 
 /** An expression for the captions of the material tiles, in order. */

@@ -12,10 +12,10 @@ import {
 } from './materialEntries'
 
 /** `A/a1.jpg` is file a1.jpg of folder A; `x.mp4` a loose file. Paths are set from the name. */
-function entries(...specs: string[]): LocalMaterialEntry[] {
-  return specs.map((spec, index) => {
-    const slash = spec.lastIndexOf('/')
-    const name = spec.slice(slash + 1)
+function entries(...shapes: string[]): LocalMaterialEntry[] {
+  return shapes.map((shape, index) => {
+    const slash = shape.lastIndexOf('/')
+    const name = shape.slice(slash + 1)
     return {
       id: `e${index}`,
       name,
@@ -23,7 +23,7 @@ function entries(...specs: string[]): LocalMaterialEntry[] {
       file: null,
       url: `blob:${name}`,
       video: isVideoName(name),
-      folderName: slash > 0 ? spec.slice(0, slash) : null,
+      folderName: slash > 0 ? shape.slice(0, slash) : null,
     }
   })
 }
@@ -63,8 +63,8 @@ describe('material entries', () => {
     ['loose files form one group where the first stands', ['A/a1.jpg', 'x.jpg', 'B/b1.jpg', 'y.mp4'], [['a1.jpg'], ['x.jpg', 'y.mp4'], ['b1.jpg']]],
     ['loose files only', ['x.jpg', 'y.jpg'], [['x.jpg', 'y.jpg']]],
     ['nothing', [], []],
-  ])('groups: %s', (_, specs, expected) => {
-    expect(materialGroupsOf(entries(...specs)).map(names)).toEqual(expected)
+  ])('groups: %s', (_, shapes, expected) => {
+    expect(materialGroupsOf(entries(...shapes)).map(names)).toEqual(expected)
   })
 
   it('content picture groups leave out videos and files not yet uploaded', () => {
@@ -94,8 +94,8 @@ describe('material entries', () => {
   })
 
   it('the Pinduoduo cap keeps every video and the first 9 pictures in order', () => {
-    const specs = [...Array.from({ length: 6 }, (_, i) => `p${i}.jpg`), 'v1.mp4', ...Array.from({ length: 6 }, (_, i) => `q${i}.jpg`), 'v2.mov']
-    const kept = capPictures(entries(...specs), 9)
+    const shapes = [...Array.from({ length: 6 }, (_, i) => `p${i}.jpg`), 'v1.mp4', ...Array.from({ length: 6 }, (_, i) => `q${i}.jpg`), 'v2.mov']
+    const kept = capPictures(entries(...shapes), 9)
     expect(names(kept)).toEqual(['p0.jpg', 'p1.jpg', 'p2.jpg', 'p3.jpg', 'p4.jpg', 'p5.jpg', 'v1.mp4', 'q0.jpg', 'q1.jpg', 'q2.jpg', 'v2.mov'])
   })
 })
