@@ -8,7 +8,7 @@ import { uploadFiles } from '@/core/files'
 import { startTestSim, type RunningSim } from '@/testing/sim'
 import { simControl } from '@/testing/simControl'
 import { eventually } from '@/testing/eventually'
-import { POLL_FAILURES_SHOWN, POLL_INTERVAL_MS, useProcessingStore } from './store'
+import { POLL_FAILURES_SHOWN, POLL_INTERVAL_MS, POLL_RETRY_MAX_MS, useProcessingStore } from './store'
 import { processingJobsOf } from '../../sim/processingJobs'
 import { defaultProcessingConfig, type ProcessingJobRequest } from './processingRecords'
 
@@ -125,7 +125,10 @@ describe('start', () => {
     }
     await eventually(() => processing.error === '读取处理状态失败', 12000)
     expect(processing.currentJob?.id).toBe(job!.id)
-    const delays = timers.mock.calls.map(([, delay]) => delay).filter((delay) => typeof delay === 'number' && delay > POLL_INTERVAL_MS)
+    // Request time-outs arm timers too; the poll's back-off stays within its cap.
+    const delays = timers.mock.calls
+      .map(([, delay]) => delay)
+      .filter((delay) => typeof delay === 'number' && delay > POLL_INTERVAL_MS && delay <= POLL_RETRY_MAX_MS)
     expect(delays.slice(0, 2)).toEqual([2 * POLL_INTERVAL_MS, 4 * POLL_INTERVAL_MS])
     await eventually(() => processing.currentJob?.status === 'completed', 12000)
     expect(processing.error).toBeNull()
