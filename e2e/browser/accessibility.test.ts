@@ -4,6 +4,7 @@
 // what changed and keeps the run short.
 import { afterEach, beforeAll, describe, expect, it } from 'vitest'
 import type { Locator, Page } from 'playwright-core'
+import { developmentConfigOf } from '../../sim/routes/development'
 import { taskQueueOf } from '../../sim/taskQueue'
 import { workerOf } from '../../sim/workerState'
 import { seriousAxeFindings } from './axe'
@@ -36,6 +37,8 @@ async function expectNoFindings(page: Page, include?: string): Promise<void> {
 
 let failedTaskId = 0
 beforeAll(() => {
+  // The board offers task logs only while the server collects them.
+  developmentConfigOf(env.sim.state).task_log_collection_enabled = true
   // The board's dialogs need a task in each state, and a run that waits for a login code.
   workerOf(env.sim.state).pause()
   const queue = taskQueueOf(env.sim.state)

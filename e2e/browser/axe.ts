@@ -12,6 +12,7 @@ export interface AxeFinding {
 
 /** Serious and critical axe-core findings on the page as it stands, optionally limited to `include`. */
 export async function seriousAxeFindings(page: Page, include?: string): Promise<AxeFinding[]> {
+  await finiteAnimationsEnded(page)
   // The builder is typed against `playwright`'s Page; `playwright-core`'s is the same object.
   let builder = new AxeBuilder({ page: page as never })
   if (include) builder = builder.include(include)
@@ -24,4 +25,19 @@ export async function seriousAxeFindings(page: Page, include?: string): Promise<
       help: v.help,
       targets: v.nodes.map((n) => `${n.target.join(' ')}: ${(n.failureSummary ?? '').split('\n').slice(1).join(' ').trim()}`),
     }))
+}
+
+/**
+ * Waits (at most 2 s) for the transitions and finite animations running now to end: axe reads
+ * colours as they are drawn, and a dialog still fading in shows its text at part opacity.
+ * Endless ones (spinners, pulses) are left running.
+ */
+async function finiteAnimationsEnded(page: Page): Promise<void> {
+  await page.evaluate(async () => {
+    const running = document
+      .getAnimations()
+      .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+      .map((animation) => animation.finished.catch(() => undefined))
+    await Promise.race([Promise.all(running), new Promise((resolve) => setTimeout(resolve, 2000))])
+  })
 }

@@ -33,7 +33,8 @@ export function useExportFolder() {
 
 /** The folder to export into, or null when there is none (outside the host or the host failed). */
 export async function resolveExportFolder(): Promise<string | null> {
-  const chosen = exportFolder.value.trim()
+  // Local storage is the record both pages write through; read it afresh at each export.
+  const chosen = stored().trim() || exportFolder.value.trim()
   if (chosen) return chosen
   if (!isDesktopHost()) return null
   try {
