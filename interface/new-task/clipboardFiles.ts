@@ -25,3 +25,24 @@ export function isPicture(file: File): boolean {
 export function firstPicture(files: readonly File[]): File | null {
   return files.find(isPicture) ?? null
 }
+
+/** The first picture of a paste, taking the event over when there is one; null leaves the paste alone. */
+export function takePastedPicture(event: ClipboardEvent): File | null {
+  const picture = firstPicture(clipboardFiles(event.clipboardData))
+  if (!picture) return null
+  event.preventDefault()
+  event.stopPropagation()
+  return picture
+}
+
+export function droppedFiles(event: DragEvent): File[] {
+  return Array.from(event.dataTransfer?.files ?? [])
+}
+
+/** The files chosen in a file field, which is cleared so the same file can be chosen again. */
+export function takeChosenFiles(event: Event): File[] {
+  const input = event.target as HTMLInputElement
+  const files = Array.from(input.files ?? [])
+  input.value = ''
+  return files
+}
