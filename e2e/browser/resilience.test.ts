@@ -70,7 +70,7 @@ describe('task board on a failing server', () => {
 
   it('reports a task list that is not a list instead of failing', async () => {
     const page = await open({ token: E2E_OPERATOR_TOKEN, path: '/tasks' })
-    await page.getByRole('list', { name: '任务列表' }).or(page.getByText('暂无任务')).first().waitFor()
+    await page.getByRole('listbox', { name: '任务列表' }).or(page.getByText('暂无任务')).first().waitFor()
     await plan({ kind: 'answer', path: '/tasks', body: { tasks: [] }, times: 'always' })
     await expect.poll(() => page.locator('[data-toast]').textContent(), { timeout: 10000 }).toContain('任务列表格式错误')
   })

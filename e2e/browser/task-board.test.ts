@@ -1,6 +1,7 @@
 // The task queue board in Chromium against a real sim whose worker runs.
 import { afterEach, beforeAll, describe, expect, it } from 'vitest'
 import type { Locator, Page } from 'playwright-core'
+import { seriousAxeFindings } from './axe'
 import { E2E_OPERATOR_TOKEN, useBrowserEnv } from './fixtures'
 import { developmentConfigOf } from '../../sim/routes/development'
 
@@ -49,7 +50,7 @@ async function openBoard(options: { deviceToken?: string; viewport?: { width: nu
     viewport: options.viewport,
   })
   page.on('pageerror', (error) => pageErrors.push(error.message))
-  await page.getByRole('list', { name: '任务列表' }).or(page.getByText('暂无任务')).first().waitFor()
+  await page.getByRole('listbox', { name: '任务列表' }).or(page.getByText('暂无任务')).first().waitFor()
   return page
 }
 
@@ -245,13 +246,13 @@ describe('task queue board', () => {
   it('keeps only the rows in view of a long list in the document, and every row reachable by keyboard', async () => {
     for (let index = 0; index < 80; index += 1) await makeTask({ title: `长列表任务 ${index}`, status: 'completed' })
     const page = await openBoard()
-    const list = page.getByRole('list', { name: '任务列表' })
-    const total = Number(await list.getByRole('listitem').first().getAttribute('aria-setsize'))
+    const list = page.getByRole('listbox', { name: '任务列表' })
+    const total = Number(await list.getByRole('option').first().getAttribute('aria-setsize'))
     expect(total).toBeGreaterThanOrEqual(80)
     expect(await list.locator('[data-row-id]').count()).toBeLessThan(40)
 
     // The first row is the list's tab stop; End walks to the oldest task, which scrolls into view.
-    await list.getByRole('listitem').first().focus()
+    await list.getByRole('option').first().focus()
     await page.keyboard.press('End')
     const focused = page.locator('[data-row-id]:focus')
     const positionOfFocused = () => focused.getAttribute('aria-posinset', { timeout: 2000 })
@@ -269,5 +270,96 @@ describe('task queue board', () => {
     await page.keyboard.press('Escape')
     await menu.waitFor({ state: 'detached' })
     expect(await focused.getAttribute('data-row-id')).toBe(rowId)
+  })
+})
+
+describe('finding and acting on many tasks', () => {
+  const shownIds = async (page: Page) => (await page.locator('[data-row-id]').evaluateAll((rows) => rows.map((r) => Number(r.getAttribute('data-row-id')))))
+  const matchCount = (page: Page) => page.locator('[data-footer-capsule] span[title^="匹配"]').getAttribute('title')
+
+  it('narrows the list by id, title and account, counts the matches, and clears with Escape', async () => {
+    const apple = await makeTask({ title: '检索用 苹果手机壳', account: 'acct-find-a', status: 'completed' })
+    const pear = await makeTask({ title: '检索用 梨形挂件', account: 'acct-find-b', status: 'completed' })
+    const plum = await makeTask({ title: '检索用 李子抱枕', account: 'acct-find-a', status: 'failed', error: '上传失败' })
+    const page = await openBoard()
+    await row(page, plum.id).waitFor()
+    const before = (await shownIds(page)).length
+
+    // Ctrl+F from anywhere on the page opens the field.
+    await page.keyboard.press('Control+f')
+    const field = page.getByRole('searchbox', { name: '搜索任务' })
+    await expect.poll(() => field.evaluate((input) => input === document.activeElement)).toBe(true)
+    await field.fill('检索用')
+    await expect.poll(() => shownIds(page)).toEqual([plum.id, pear.id, apple.id])
+    expect(await matchCount(page)).toBe('匹配 3')
+
+    await field.fill('acct-find-a')
+    await expect.poll(() => shownIds(page)).toEqual([plum.id, apple.id])
+    // The status filters still apply to what the search finds.
+    await filterButton(page, '已失败').click()
+    await expect.poll(() => shownIds(page)).toEqual([plum.id])
+    expect(await matchCount(page)).toBe('匹配 1')
+    await filterButton(page, '全部').click()
+
+    await field.fill(`#${pear.id}`)
+    await expect.poll(() => shownIds(page)).toEqual([pear.id])
+    await field.fill('没有这样的任务')
+    await page.getByText('没有匹配的任务').waitFor()
+
+    await field.press('Escape')
+    expect(await field.inputValue()).toBe('')
+    await expect.poll(async () => (await shownIds(page)).length).toBe(before)
+    expect(await page.locator('[data-footer-capsule] span[title^="匹配"]').count()).toBe(0)
+
+    // "/" from the list opens it again.
+    await row(page, plum.id).focus()
+    await page.keyboard.press('/')
+    await expect.poll(() => field.evaluate((input) => input === document.activeElement)).toBe(true)
+  })
+
+  it('retries a selection of failed tasks, a few at a time, and sums up the one the server refused', async () => {
+    const failed = []
+    for (const name of ['甲', '乙', '丙']) failed.push(await makeTask({ title: `批量重试 ${name}`, status: 'failed', error: '上传失败' }))
+    const running = await makeTask({ title: '批量重试 运行中', status: 'processing', started_at: '2024-05-01 10:00:00' })
+    const page = await openBoard()
+    await page.getByRole('searchbox', { name: '搜索任务' }).fill('批量重试')
+    await expect.poll(() => shownIds(page)).toEqual([running.id, ...failed.map((task) => task.id).reverse()])
+
+    // Shift+arrows from the first row select all four; Ctrl+click takes the running one out again.
+    await row(page, running.id).click()
+    for (let step = 0; step < 3; step += 1) await page.keyboard.press('Shift+ArrowDown')
+    const bar = page.getByRole('toolbar', { name: '批量操作' })
+    await expect.poll(() => bar.locator('[data-selected-count]').innerText()).toBe('已选 4 个任务')
+    expect(await bar.locator('[data-bulk="retry"]').innerText()).toBe('重试 3')
+    expect(await bar.locator('[data-bulk="cancel"]').innerText()).toBe('取消 1')
+    await row(page, running.id).click({ modifiers: ['Control'] })
+    await expect.poll(() => bar.locator('[data-selected-count]').innerText()).toBe('已选 3 个任务')
+    expect(await bar.locator('[data-bulk="cancel"]').isDisabled()).toBe(true)
+    expect(await page.locator('[aria-selected="true"]').count()).toBe(3)
+    expect(await seriousAxeFindings(page)).toEqual([])
+
+    const refused = failed[1]
+    expect((await env.simControl('POST', '/__sim/fail-next', {
+      status: 409,
+      path: `/tasks/${refused.id}/retry`,
+      body: { detail: '店铺正在维护，暂不能重试' },
+    })).status).toBe(204)
+    await bar.locator('[data-bulk="retry"]').click()
+    const confirm = page.getByRole('dialog', { name: '重试 3 个任务？' })
+    await confirm.getByRole('button', { name: '确认重试 3 个任务' }).click()
+
+    const summary = page.getByRole('dialog', { name: '重试完成：2 个成功，1 个失败' })
+    await summary.waitFor()
+    expect(await summary.locator('[data-bulk-summary]').innerText()).toContain('店铺正在维护，暂不能重试（1 个）')
+    expect(await summary.locator('[data-bulk-summary]').innerText()).toContain(`任务 ${refused.id}`)
+    expect(await seriousAxeFindings(page)).toEqual([])
+    await summary.getByRole('button', { name: '关闭' }).last().click()
+
+    // The refused task stays selected, ready to try again; the others went back to the queue.
+    await expect.poll(() => bar.locator('[data-selected-count]').innerText()).toBe('已选 1 个任务')
+    expect(await statusOf(page, refused.id)).toBe('failed')
+    for (const task of [failed[0], failed[2]]) await expect.poll(() => statusOf(page, task.id)).not.toBe('failed')
+    await page.keyboard.press('Escape')
+    await bar.waitFor({ state: 'detached' })
   })
 })

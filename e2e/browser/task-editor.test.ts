@@ -49,7 +49,7 @@ function stored(id: number): Record<string, any> {
 async function openBoard(): Promise<Page> {
   const page = await env.openPanel({ token: E2E_OPERATOR_TOKEN, path: '/tasks' })
   page.on('pageerror', (error) => pageErrors.push(error.message))
-  await page.getByRole('list', { name: '任务列表' }).waitFor()
+  await page.getByRole('listbox', { name: '任务列表' }).waitFor()
   return page
 }
 

@@ -80,6 +80,17 @@ export const useAccountsStore = defineStore('accounts', () => {
     }
   }
 
+  /** The labels of every account by key, read without touching the list a page shows. */
+  async function readAccountLabels(): Promise<Map<string, string>> {
+    const listed = accountsOf(await apiRequest<unknown>(withQuery('/accounts', { include_disabled: 'true' })))
+    const labels = new Map<string, string>()
+    for (const account of listed) {
+      const label = account.label?.trim()
+      if (label && !labels.has(accountKey(account))) labels.set(accountKey(account), label)
+    }
+    return labels
+  }
+
   /** After a change the whole list comes back; the change itself has succeeded either way. */
   function reloadAll(): Promise<void> {
     return loadAccounts(undefined, true).then(ignore, ignore)
@@ -225,6 +236,7 @@ export const useAccountsStore = defineStore('accounts', () => {
     accountByKey,
     accountsOfPlatform,
     loadAccounts,
+    readAccountLabels,
     reload,
     refreshWorkbenchStatuses,
     saveAccount,
