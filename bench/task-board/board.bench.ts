@@ -11,7 +11,7 @@ import { startSim } from '../../sim/server'
 import { taskQueueOf } from '../../sim/taskQueue'
 import { workerOf } from '../../sim/workerState'
 import { seedBoardTasks } from './seedTasks'
-import { MEASURE_IN_PAGE, PLAIN_ROWS_IN_PAGE, SET_HIDDEN_IN_PAGE, type FrameStats } from './measureInPage'
+import { MEASURE_IN_PAGE, PLAIN_ROWS_IN_PAGE, SET_HIDDEN_IN_PAGE, TYPE_SEARCH_IN_PAGE, type FrameStats } from './measureInPage'
 import { openChromium, openWindow, type Engine } from './engines'
 import { commandName, cpuMs } from '../processTree'
 
@@ -26,13 +26,19 @@ const TOKEN = 'bench-operator-token'
 const ENGINES = (process.env.BENCH_ENGINES ?? 'chromium,window').split(',')
 const STYLE = process.env.BENCH_STYLE
 
-const PHASES = ['baseline', 'scrolling', 'paused', 'updates'] as const
+/** Keystrokes a second of the search phase: a fast typist's burst, under 50 input events a second. */
+const KEYSTROKES_PER_SECOND = 40
+// From thousands of matches to a few and back: a title prefix, an account, a merchant code, an id.
+const SEARCHES = ['压测商品 12', 'pdd-outlet', 'kv4999-2', '#2500']
+
+const PHASES = ['baseline', 'scrolling', 'paused', 'updates', 'search'] as const
 type Phase = (typeof PHASES)[number]
 const PHASE_NAMES: Record<Phase, string> = {
   baseline: 'baseline: 300 plain rows in the same document',
   scrolling: 'board scrolling',
   paused: 'board scrolling, 3 s reload paused',
   updates: `board scrolling + ${UPDATES_PER_SECOND} task.updated/s`,
+  search: `typing searches, ${KEYSTROKES_PER_SECOND} keystrokes/s (no scrolling)`,
 }
 
 const sim = await startSim({ port: 0, host: '127.0.0.1', seed: 'empty', token: TOKEN, speed: 1 })
@@ -57,10 +63,10 @@ function startUpdates(): () => void {
 type PhaseStats = FrameStats & { cpuMsPerFrame: number }
 
 /** Frames of one phase, and the CPU time the engine's processes spent per frame meanwhile. */
-async function measure(engine: Engine, durationMs: number): Promise<PhaseStats> {
+async function measure(engine: Engine, durationMs: number, script = `return (${MEASURE_IN_PAGE})(${durationMs})`): Promise<PhaseStats> {
   const processes = engine.processes()
   const before = processes.map((pid) => cpuMs([pid]))
-  const frames = await engine.run<FrameStats>(`return (${MEASURE_IN_PAGE})(${durationMs})`)
+  const frames = await engine.run<FrameStats>(script)
   const spent = processes.map((pid, index) => (cpuMs([pid]) - before[index]) / Math.max(1, frames.frames))
   // Where the time goes, on the side: CPU ms per frame by process.
   console.error(`${engine.name}: ${processes.map((pid, index) => `${commandName(pid)} ${spent[index].toFixed(0)}`).join(', ')}`)
@@ -86,7 +92,14 @@ async function runPhases(engine: Engine): Promise<Record<Phase, PhaseStats> & { 
 
   const stop = startUpdates()
   const updates = await measure(engine, BUSY_MS).finally(stop)
-  return { rows, baseline, scrolling, paused, updates }
+
+  await engine.run(`document.querySelector('[data-task-scroller]').scrollTop = 0`)
+  const search = await measure(
+    engine,
+    QUIET_MS,
+    `return (${TYPE_SEARCH_IN_PAGE})(${QUIET_MS}, ${KEYSTROKES_PER_SECOND}, ${JSON.stringify(SEARCHES)})`,
+  )
+  return { rows, baseline, scrolling, paused, updates, search }
 }
 
 const results: { engine: string; rows: number; stats: Record<Phase, PhaseStats> }[] = []
@@ -120,9 +133,16 @@ console.log('')
 console.log('| engine | rows in the document | board median fps / baseline (worst phase) | board frames > 50 ms (worst phase) | board CPU ms per frame / baseline (worst phase) |')
 console.log('|---|---:|---:|---:|---:|')
 for (const r of results) {
-  const board = PHASES.filter((phase) => phase !== 'baseline').map((phase) => r.stats[phase])
+  const board = PHASES.filter((phase) => phase !== 'baseline' && phase !== 'search').map((phase) => r.stats[phase])
   const ratio = Math.min(...board.map((s) => s.medianFps)) / Math.max(1, r.stats.baseline.medianFps)
   const share = Math.max(...board.map((s) => s.framesOver50 / Math.max(1, s.frames)))
   const cpu = Math.max(...board.map((s) => s.cpuMsPerFrame)) / Math.max(1, r.stats.baseline.cpuMsPerFrame)
   console.log(`| ${r.engine} | ${r.rows} | ${ratio.toFixed(2)} | ${(share * 100).toFixed(1)} % | ${cpu.toFixed(2)} |`)
+}
+console.log('')
+console.log('| engine | search: longest frame ms | frames > 50 ms | CPU ms per frame / baseline |')
+console.log('|---|---:|---:|---:|')
+for (const r of results) {
+  const s = r.stats.search
+  console.log(`| ${r.engine} | ${s.longestFrameMs.toFixed(0)} | ${s.framesOver50} of ${s.frames} | ${(s.cpuMsPerFrame / Math.max(1, r.stats.baseline.cpuMsPerFrame)).toFixed(2)} |`)
 }

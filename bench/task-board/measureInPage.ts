@@ -85,3 +85,55 @@ export const SET_HIDDEN_IN_PAGE = `function (hidden) {
   Object.defineProperty(document, 'hidden', { configurable: true, get: function () { return hidden } })
   document.dispatchEvent(new Event('visibilitychange'))
 }`
+
+// Runs in the page: types searches into the board's search field at `perSecond` keystrokes a
+// second (each one an input event, as a keyboard makes), clearing the field between queries, for
+// `duration` ms, and records each animation frame's length as the list narrows and widens again.
+export const TYPE_SEARCH_IN_PAGE = `async function (duration, perSecond, queries) {
+  const field = document.querySelector('[data-task-search]')
+  if (!field) throw new Error('no search field on the page')
+  const keystrokes = []
+  for (const query of queries) {
+    for (let length = 1; length <= query.length; length += 1) keystrokes.push(query.slice(0, length))
+    keystrokes.push('')
+  }
+  const frames = []
+  const perSecondFrames = new Map()
+  let typed = 0
+  const timer = setInterval(function () {
+    field.value = keystrokes[typed % keystrokes.length]
+    field.dispatchEvent(new Event('input', { bubbles: true }))
+    typed += 1
+  }, 1000 / perSecond)
+  await new Promise(function (resolve) {
+    let start = 0
+    let last = 0
+    function step(time) {
+      if (!start) start = last = time
+      else {
+        frames.push(time - last)
+        const second = Math.floor((time - start) / 1000)
+        perSecondFrames.set(second, (perSecondFrames.get(second) || 0) + 1)
+      }
+      last = time
+      if (time - start < duration) requestAnimationFrame(step)
+      else resolve()
+    }
+    requestAnimationFrame(step)
+  })
+  clearInterval(timer)
+  field.value = ''
+  field.dispatchEvent(new Event('input', { bubbles: true }))
+  const whole = Math.floor(duration / 1000)
+  const seconds = [...perSecondFrames.entries()].filter(([second]) => second < whole).map(([, count]) => count)
+  const sorted = [...seconds].sort((a, b) => a - b)
+  return {
+    frames: frames.length,
+    seconds: seconds.length,
+    medianFps: sorted[Math.floor(sorted.length / 2)] || 0,
+    worstSecondFps: sorted[0] || 0,
+    longestFrameMs: Math.max(...frames),
+    framesOver50: frames.filter((length) => length > 50).length,
+    keystrokes: typed,
+  }
+}`
