@@ -25,6 +25,8 @@ const BUSY_MS = 20_000 * SCALE
 const TOKEN = 'bench-operator-token'
 const ENGINES = (process.env.BENCH_ENGINES ?? 'chromium,window').split(',')
 const STYLE = process.env.BENCH_STYLE
+/** BENCH_PHASES=search (say) runs the baseline and that phase only. */
+const ONLY = process.env.BENCH_PHASES?.split(',')
 
 /** Keystrokes a second of the search phase: a fast typist's burst, under 50 input events a second. */
 const KEYSTROKES_PER_SECOND = 40
@@ -84,6 +86,12 @@ async function runPhases(engine: Engine): Promise<Record<Phase, PhaseStats> & { 
   await engine.run(`(${SET_HIDDEN_IN_PAGE})(false)`)
   await new Promise((resolve) => setTimeout(resolve, 1000))
 
+  const skipped: PhaseStats = { frames: 0, seconds: 0, medianFps: 0, worstSecondFps: 0, longestFrameMs: 0, framesOver50: 0, cpuMsPerFrame: 0 }
+  const wanted = (phase: Phase) => !ONLY || ONLY.includes(phase)
+  if (!wanted('scrolling')) {
+    const search = await measureSearch(engine)
+    return { rows, baseline, scrolling: skipped, paused: skipped, updates: skipped, search }
+  }
   const scrolling = await measure(engine, QUIET_MS)
   // The same with the 3 s full reload paused, as it is while the window is hidden.
   await engine.run(`(${SET_HIDDEN_IN_PAGE})(true)`)
@@ -93,13 +101,14 @@ async function runPhases(engine: Engine): Promise<Record<Phase, PhaseStats> & { 
   const stop = startUpdates()
   const updates = await measure(engine, BUSY_MS).finally(stop)
 
-  await engine.run(`document.querySelector('[data-task-scroller]').scrollTop = 0`)
-  const search = await measure(
-    engine,
-    QUIET_MS,
-    `return (${TYPE_SEARCH_IN_PAGE})(${QUIET_MS}, ${KEYSTROKES_PER_SECOND}, ${JSON.stringify(SEARCHES)})`,
-  )
+  const search = await measureSearch(engine)
   return { rows, baseline, scrolling, paused, updates, search }
+}
+
+async function measureSearch(engine: Engine): Promise<PhaseStats> {
+  await engine.run(`document.querySelector('[data-task-scroller]').scrollTop = 0`)
+  const script = `return (${TYPE_SEARCH_IN_PAGE})(${QUIET_MS}, ${KEYSTROKES_PER_SECOND}, ${JSON.stringify(SEARCHES)})`
+  return measure(engine, QUIET_MS, script)
 }
 
 const results: { engine: string; rows: number; stats: Record<Phase, PhaseStats> }[] = []

@@ -92,6 +92,9 @@ export const SET_HIDDEN_IN_PAGE = `function (hidden) {
 export const TYPE_SEARCH_IN_PAGE = `async function (duration, perSecond, queries) {
   const field = document.querySelector('[data-task-search]')
   if (!field) throw new Error('no search field on the page')
+  // As a user does: the field gets the focus (Ctrl+F), then the keys come.
+  field.focus()
+  await new Promise(function (resolve) { setTimeout(resolve, 500) })
   const keystrokes = []
   for (const query of queries) {
     for (let length = 1; length <= query.length; length += 1) keystrokes.push(query.slice(0, length))

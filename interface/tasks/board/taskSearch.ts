@@ -34,17 +34,22 @@ export function isEmptyQuery(query: SearchQuery): boolean {
 }
 
 // Records are replaced, never changed in place, so the text of a record can be kept with it.
-const haystacks = new WeakMap<TaskRecord, string>()
+const haystacks = new WeakMap<TaskRecord, { text: string; label: string }>()
 
 function haystackOf(task: TaskRecord, labelOf: AccountLabelOf): string {
   const label = labelOf(task) ?? ''
   const cached = haystacks.get(task)
-  // The label lives outside the record; it is the last field, so a changed one is seen here.
-  if (cached !== undefined && cached.endsWith(`\n${fold(label)}`)) return cached
+  // The label lives outside the record, so a label read later is seen here.
+  if (cached !== undefined && cached.label === label) return cached.text
   const merchantCodes = textOf(task.merchant_code).replace(/#/g, ' ')
   const text = fold([`#${task.id}`, textOf(task.title), taskDisplayTitle(task), textOf(task.account), merchantCodes, label].join('\n'))
-  haystacks.set(task, text)
+  haystacks.set(task, { text, label })
   return text
+}
+
+/** Builds the search texts of these tasks ahead of the first keystroke. */
+export function prepareSearchTexts(tasks: readonly TaskRecord[], labelOf: AccountLabelOf): void {
+  for (const task of tasks) haystackOf(task, labelOf)
 }
 
 export function matchesSearch(task: TaskRecord, query: SearchQuery, labelOf: AccountLabelOf): boolean {
@@ -59,8 +64,7 @@ function matchesToken(text: string, token: string): boolean {
   if (!bare) return true
   // Merchant codes are kept without their "#", so "abc#" finds the code "ABC#".
   if (!/^\d+$/.test(bare)) return text.includes(token) || text.includes(token.replace(/#+$/, ''))
-  const idEnd = text.indexOf('\n')
-  return text.startsWith(`#${bare}`) || (!token.startsWith('#') && text.slice(idEnd).includes(bare))
+  return text.startsWith(`#${bare}`) || (!token.startsWith('#') && text.indexOf(bare, text.indexOf('\n')) >= 0)
 }
 
 /** The tasks the query finds, in the order they came, with the task whose id was typed first. */
