@@ -62,13 +62,15 @@ const COUNTED: Record<NoticeKind, (n: number) => string> = {
 const KINDS = Object.keys(COUNTED) as NoticeKind[]
 
 function singleBody(notice: Notice): string {
+  // A name ending in a closing quote needs no space before the words after it.
+  const name = notice.name.endsWith('」') ? notice.name : `${notice.name} `
   switch (notice.kind) {
     case 'task-failed':
-      return notice.detail ? `${notice.name} 执行失败：${notice.detail}` : `${notice.name} 执行失败`
+      return notice.detail ? `${name}执行失败：${notice.detail}` : `${name}执行失败`
     case 'task-code':
-      return `${notice.name} 需要输入短信验证码`
+      return `${name}需要输入短信验证码`
     case 'account-code':
-      return `${notice.name} 登录需要输入短信验证码`
+      return `${name}登录需要输入短信验证码`
   }
 }
 
