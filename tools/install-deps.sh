@@ -9,6 +9,8 @@ packages=(
   libcurl4-openssl-dev libssl-dev libbrotli-dev brotli nlohmann-json3-dev libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools imagemagick jwm
+  # a desktop notification service for the native notification test
+  dunst
   chromium fonts-noto-cjk nodejs npm curl python3 openssl
   # make package (icons, dpkg-shlibdeps) and the package's checks
   dpkg-dev file librsvg2-bin desktop-file-utils appstream lintian x11-utils

@@ -16,7 +16,7 @@
  *   KOVRA_E2E_REUSE_BUILD=1 skips the build), and one
  *   headless Chromium. Every `openPanel` gets a fresh browser context (empty local storage);
  *   contexts are closed after each test.
- * - `openPanel({ token | deviceToken, path, theme, viewport, host })` writes the connection record
+ * - `openPanel({ token | deviceToken, path, theme, viewport, host, initScript })` writes the connection record
  *   `kovra-server-config` (credential in its JSON, as the connection loader accepts) before the
  *   page loads, so the panel connects with no typing. Without a credential the record is left out
  *   and the panel ends on the connection form. `host: true` installs a recording stand-in for the
@@ -65,6 +65,8 @@ export interface OpenPanelOptions {
   viewport?: { width: number; height: number }
   /** Install the recording host bridge, so the title bar and close guard are active. */
   host?: boolean
+  /** Stand-ins for engine features, run in the page before the interface's scripts. */
+  initScript?: () => void
 }
 
 export interface BrowserEnv {
@@ -110,6 +112,7 @@ export function useBrowserEnv(simOptions: SimOptions = {}): BrowserEnv {
       const context = await browser.newContext({ viewport: panel.viewport ?? { width: 1280, height: 820 }, locale: 'zh-CN' })
       contexts.push(context)
       if (panel.host) await context.addInitScript({ path: RECORDING_HOST_SCRIPT })
+      if (panel.initScript) await context.addInitScript(panel.initScript)
       await context.addInitScript(seedPage, { record: connectionRecord(panel, sim.url), theme: panel.theme ?? null })
       const page = await context.newPage()
       await page.goto(web.url + (panel.path ?? '/'))

@@ -28,8 +28,9 @@ function readLine(child: ChildProcess, what: string): Promise<string> {
 
 /**
  * `secretService`: a keyring on the bus (true), or a bus where no service can be started (false).
+ * `notificationService`: a desktop notification daemon on the display and the bus.
  */
-export async function startDesktop(options: { secretService: boolean }): Promise<Desktop> {
+export async function startDesktop(options: { secretService: boolean; notificationService?: boolean }): Promise<Desktop> {
   const home = mkdtempSync(join(tmpdir(), 'kovra-native-'))
   const children: ChildProcess[] = []
   const env: NodeJS.ProcessEnv = {
@@ -78,6 +79,10 @@ export async function startDesktop(options: { secretService: boolean }): Promise
       children.push(keyring)
       keyring.stdin!.end('kovra-test\n')
       await waitForName(env, 'org.freedesktop.secrets')
+    }
+    if (options.notificationService) {
+      children.push(spawn('dunst', [], { env, stdio: 'ignore' }))
+      await waitForName(env, 'org.freedesktop.Notifications')
     }
     return { env, stop }
   } catch (error) {

@@ -128,6 +128,14 @@ export class Session {
   setWindowRect(rect: Partial<WindowRect>): Promise<WindowRect> {
     return this.send('POST', '/window/rect', rect)
   }
+  /** The first element matching a CSS selector, as the driver's reference to it. */
+  findElement(css: string): Promise<Record<string, string>> {
+    return this.send('POST', '/element', { using: 'css selector', value: css })
+  }
+  /** Runs later scripts inside this frame element; null returns to the top document. */
+  switchToFrame(frame: Record<string, string> | null): Promise<void> {
+    return this.send('POST', '/frame', { id: frame })
+  }
   async end(): Promise<void> {
     await this.send('DELETE', '')
   }

@@ -1,5 +1,5 @@
 // The `backend` store: the connection to the kovra server and everything that lives on it
-// (realtime channel, worker status, update check, feature switches, sound preferences).
+// (realtime channel, worker status, update check, feature switches, sound and notification preferences).
 import { defineStore } from 'pinia'
 import { computed, ref, shallowRef } from 'vue'
 import {

@@ -76,6 +76,7 @@ int run_host(const app::AppContext& context, const HostOptions& options) {
   if (!options.automation) gtk::connect_script_dialogs(window.view(), window.window());
   gtk::add_dialog_operations(dispatcher, window.window(), options.automation);
   gtk::connect_link_opener(window.view(), window.window());
+  gtk::refuse_permission_requests(window.view());
   gtk::add_opener_operations(dispatcher, window.window());
   window.add_operations(dispatcher);
   gtk::add_secret_operations(dispatcher);

@@ -24,6 +24,11 @@ inline constexpr const char* kOrigin = "kovra://localhost";
 // A web context with a per-user profile, the host's own secure origin and, when asked, automation.
 WebKitWebContext* create_web_context(const app::AppContext& context, bool automation);
 
+// Desktop notifications for the panel's origin only: granted before any web process starts;
+// every permission request a page makes (notifications or any other kind) is refused.
+void grant_panel_notifications(WebKitWebContext* web_context);
+void refuse_permission_requests(WebKitWebView* view);
+
 // Sends each bridge message of the view's page to the dispatcher, with the address the view shows,
 // and its outcome back as the Promise's result.
 void connect_message_handler(WebKitWebView* view, const bridge::Dispatcher& dispatcher);

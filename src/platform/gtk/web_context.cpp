@@ -64,6 +64,8 @@ WebKitWebContext* create_web_context(const app::AppContext& context, bool automa
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
 
+  grant_panel_notifications(web_context);
+
   webkit_web_context_set_automation_allowed(web_context, automation);
   return web_context;
 }
