@@ -1,5 +1,5 @@
 // The board's search text and what it finds; account labels are read once, when search is first used.
-import { computed, ref, shallowRef, type Ref } from 'vue'
+import { computed, onScopeDispose, ref, shallowRef, watch, type Ref } from 'vue'
 import { useAccountsStore } from '@/accounts/store'
 import type { TaskRecord } from '../taskRecord'
 import { betweenFrames } from '../taskListReader'
@@ -7,6 +7,12 @@ import { isEmptyQuery, parseSearchQuery, prepareSearchTexts, searchTasks, type A
 
 /** Tasks whose search text is built between two yields while the field waits for a first key. */
 const PREPARE_STEP = 250
+/**
+ * Shortest time between two searches of the list. Keys typed at a normal pace each search at once;
+ * a fast burst searches at most this often, and its last key always does, so the list follows the
+ * typing without redrawing its rows for every key.
+ */
+export const SEARCH_SPACING_MS = 120
 
 export function useTaskSearch(tasks: Readonly<Ref<readonly TaskRecord[]>>) {
   const accounts = useAccountsStore()
@@ -14,7 +20,27 @@ export function useTaskSearch(tasks: Readonly<Ref<readonly TaskRecord[]>>) {
   const labels = shallowRef<ReadonlyMap<string, string>>(new Map())
   let labelsAsked = false
 
-  const query = computed(() => parseSearchQuery(text.value))
+  // The text the list was last searched for: it follows `text` at most every SEARCH_SPACING_MS.
+  const applied = ref('')
+  let appliedAt = -Infinity
+  let timer: ReturnType<typeof setTimeout> | null = null
+  function apply(): void {
+    timer = null
+    appliedAt = performance.now()
+    applied.value = text.value
+  }
+  watch(text, (value) => {
+    if (timer !== null) clearTimeout(timer)
+    const wait = appliedAt + SEARCH_SPACING_MS - performance.now()
+    // Clearing is never held back: Escape must bring the whole list back at once.
+    if (wait <= 0 || !value.trim()) apply()
+    else timer = setTimeout(apply, wait)
+  })
+  onScopeDispose(() => {
+    if (timer !== null) clearTimeout(timer)
+  })
+
+  const query = computed(() => parseSearchQuery(applied.value))
   const active = computed(() => !isEmptyQuery(query.value))
   const labelOf: AccountLabelOf = (task) =>
     labels.value.size === 0 ? undefined : labels.value.get(`${task.platform ?? ''}:${task.account ?? ''}`)
@@ -30,7 +56,7 @@ export function useTaskSearch(tasks: Readonly<Ref<readonly TaskRecord[]>>) {
     preparing = true
     try {
       const list = tasks.value
-      for (let start = 0; start < list.length && !text.value; start += PREPARE_STEP) {
+      for (let start = 0; start < list.length && !applied.value; start += PREPARE_STEP) {
         prepareSearchTexts(list.slice(start, start + PREPARE_STEP), labelOf)
         await pause()
       }
