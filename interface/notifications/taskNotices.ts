@@ -21,17 +21,22 @@ export class TaskNoticeWatch {
    * users who can enter the code are told).
    */
   update(tasks: readonly TaskRecord[], codeNotices: boolean): Notice[] {
-    const next = new Map<number, NoticeState>()
     const notices: Notice[] = []
+    // Updated in place: the list changes many times a second, mostly in one task.
     for (const task of tasks) {
       const state = noticeState(task)
       const before = this.states.get(task.id)
-      next.set(task.id, state)
-      if (before === undefined || before === state) continue
+      if (before === state) continue
+      this.states.set(task.id, state)
+      if (before === undefined) continue
       if (state === 'failed') notices.push(taskFailedNotice(task))
       else if (state === 'code' && codeNotices) notices.push(taskCodeNotice(task))
     }
-    this.states = next
+    // Removed tasks are forgotten, so the memory stays the list's size.
+    if (this.states.size > tasks.length) {
+      const listed = new Set(tasks.map((task) => task.id))
+      for (const id of this.states.keys()) if (!listed.has(id)) this.states.delete(id)
+    }
     return notices
   }
 }
