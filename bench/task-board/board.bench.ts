@@ -11,7 +11,7 @@ import { startSim } from '../../sim/server'
 import { taskQueueOf } from '../../sim/taskQueue'
 import { workerOf } from '../../sim/workerState'
 import { seedBoardTasks } from './seedTasks'
-import { MEASURE_IN_PAGE, PLAIN_ROWS_IN_PAGE, SET_HIDDEN_IN_PAGE, TYPE_SEARCH_IN_PAGE, type FrameStats } from './measureInPage'
+import { MEASURE_IN_PAGE, PLAIN_FIELD_IN_PAGE, PLAIN_ROWS_IN_PAGE, SET_HIDDEN_IN_PAGE, TYPE_SEARCH_IN_PAGE, type FrameStats } from './measureInPage'
 import { openChromium, openWindow, type Engine } from './engines'
 import { commandName, cpuMs } from '../processTree'
 
@@ -33,13 +33,15 @@ const KEYSTROKES_PER_SECOND = 40
 // From thousands of matches to a few and back: a title prefix, an account, a merchant code, an id.
 const SEARCHES = ['压测商品 12', 'pdd-outlet', 'kv4999-2', '#2500']
 
-const PHASES = ['baseline', 'scrolling', 'paused', 'updates', 'search'] as const
+const PHASES = ['baseline', 'scrolling', 'paused', 'updates', 'rest', 'plainTyping', 'search'] as const
 type Phase = (typeof PHASES)[number]
 const PHASE_NAMES: Record<Phase, string> = {
   baseline: 'baseline: 300 plain rows in the same document',
   scrolling: 'board scrolling',
   paused: 'board scrolling, 3 s reload paused',
   updates: `board scrolling + ${UPDATES_PER_SECOND} task.updated/s`,
+  rest: 'board at rest, search field focused (no scrolling)',
+  plainTyping: `typing into a plain field over the board, ${KEYSTROKES_PER_SECOND} keystrokes/s`,
   search: `typing searches, ${KEYSTROKES_PER_SECOND} keystrokes/s (no scrolling)`,
 }
 
@@ -89,8 +91,7 @@ async function runPhases(engine: Engine): Promise<Record<Phase, PhaseStats> & { 
   const skipped: PhaseStats = { frames: 0, seconds: 0, medianFps: 0, worstSecondFps: 0, longestFrameMs: 0, framesOver50: 0, cpuMsPerFrame: 0 }
   const wanted = (phase: Phase) => !ONLY || ONLY.includes(phase)
   if (!wanted('scrolling')) {
-    const search = await measureSearch(engine)
-    return { rows, baseline, scrolling: skipped, paused: skipped, updates: skipped, search }
+    return { rows, baseline, scrolling: skipped, paused: skipped, updates: skipped, ...(await searchPhases(engine)) }
   }
   const scrolling = await measure(engine, QUIET_MS)
   // The same with the 3 s full reload paused, as it is while the window is hidden.
@@ -101,14 +102,20 @@ async function runPhases(engine: Engine): Promise<Record<Phase, PhaseStats> & { 
   const stop = startUpdates()
   const updates = await measure(engine, BUSY_MS).finally(stop)
 
-  const search = await measureSearch(engine)
-  return { rows, baseline, scrolling, paused, updates, search }
+  return { rows, baseline, scrolling, paused, updates, ...(await searchPhases(engine)) }
 }
 
-async function measureSearch(engine: Engine): Promise<PhaseStats> {
+/** The board at rest, typing into a plain field (the engine's own cost), then typing searches. */
+async function searchPhases(engine: Engine): Promise<Pick<Record<Phase, PhaseStats>, 'rest' | 'plainTyping' | 'search'>> {
   await engine.run(`document.querySelector('[data-task-scroller]').scrollTop = 0`)
-  const script = `return (${TYPE_SEARCH_IN_PAGE})(${QUIET_MS}, ${KEYSTROKES_PER_SECOND}, ${JSON.stringify(SEARCHES)})`
-  return measure(engine, QUIET_MS, script)
+  const typing = (perSecond: number, selector: string) =>
+    measure(engine, QUIET_MS, `return (${TYPE_SEARCH_IN_PAGE})(${QUIET_MS}, ${perSecond}, ${JSON.stringify(SEARCHES)}, ${JSON.stringify(selector)})`)
+  const rest = await typing(0, '[data-task-search]')
+  await engine.run(`(${PLAIN_FIELD_IN_PAGE})(true)`)
+  const plainTyping = await typing(KEYSTROKES_PER_SECOND, '#kv-bench-plain-field')
+  await engine.run(`(${PLAIN_FIELD_IN_PAGE})(false)`)
+  const search = await typing(KEYSTROKES_PER_SECOND, '[data-task-search]')
+  return { rest, plainTyping, search }
 }
 
 const results: { engine: string; rows: number; stats: Record<Phase, PhaseStats> }[] = []
@@ -142,16 +149,20 @@ console.log('')
 console.log('| engine | rows in the document | board median fps / baseline (worst phase) | board frames > 50 ms (worst phase) | board CPU ms per frame / baseline (worst phase) |')
 console.log('|---|---:|---:|---:|---:|')
 for (const r of results) {
-  const board = PHASES.filter((phase) => phase !== 'baseline' && phase !== 'search').map((phase) => r.stats[phase])
+  const board = PHASES.filter((phase) => !['baseline', 'rest', 'plainTyping', 'search'].includes(phase)).map((phase) => r.stats[phase])
   const ratio = Math.min(...board.map((s) => s.medianFps)) / Math.max(1, r.stats.baseline.medianFps)
   const share = Math.max(...board.map((s) => s.framesOver50 / Math.max(1, s.frames)))
   const cpu = Math.max(...board.map((s) => s.cpuMsPerFrame)) / Math.max(1, r.stats.baseline.cpuMsPerFrame)
   console.log(`| ${r.engine} | ${r.rows} | ${ratio.toFixed(2)} | ${(share * 100).toFixed(1)} % | ${cpu.toFixed(2)} |`)
 }
 console.log('')
-console.log('| engine | search: longest frame ms | frames > 50 ms | CPU ms per frame / baseline |')
-console.log('|---|---:|---:|---:|')
+console.log('| engine | typing searches: longest frame ms | frames > 50 ms | typing into a plain field: longest frame ms | frames > 50 ms | CPU ms per second, searches / plain field |')
+console.log('|---|---:|---:|---:|---:|---:|')
 for (const r of results) {
-  const s = r.stats.search
-  console.log(`| ${r.engine} | ${s.longestFrameMs.toFixed(0)} | ${s.framesOver50} of ${s.frames} | ${(s.cpuMsPerFrame / Math.max(1, r.stats.baseline.cpuMsPerFrame)).toFixed(2)} |`)
+  const { search, plainTyping } = r.stats
+  const share = (s: PhaseStats) => `${s.framesOver50} of ${s.frames}`
+  // Per second, not per frame: a slower frame rate would make per-frame figures look worse.
+  const perSecond = (s: PhaseStats) => s.cpuMsPerFrame * s.frames
+  const ratio = perSecond(search) / Math.max(1, perSecond(plainTyping))
+  console.log(`| ${r.engine} | ${search.longestFrameMs.toFixed(0)} | ${share(search)} | ${plainTyping.longestFrameMs.toFixed(0)} | ${share(plainTyping)} | ${ratio.toFixed(2)} |`)
 }

@@ -79,6 +79,18 @@ export const PLAIN_ROWS_IN_PAGE = `function (show) {
   document.body.appendChild(scroller)
 }`
 
+// Runs in the page: puts a plain text field (no listener) over the panel, or takes it away: typing
+// into it is what the engine itself spends on a field's changes, the floor of the search phase.
+export const PLAIN_FIELD_IN_PAGE = `function (show) {
+  const old = document.getElementById('kv-bench-plain-field')
+  if (old) old.remove()
+  if (!show) return
+  const field = document.createElement('input')
+  field.id = 'kv-bench-plain-field'
+  Object.assign(field.style, { position: 'fixed', top: '8px', left: '8px', width: '240px', height: '36px', zIndex: '100' })
+  document.body.appendChild(field)
+}`
+
 // Runs in the page: makes it believe its window is hidden (or shown) and tells it so, which
 // pauses (or resumes) the board's 3 s reload.
 export const SET_HIDDEN_IN_PAGE = `function (hidden) {
@@ -89,8 +101,8 @@ export const SET_HIDDEN_IN_PAGE = `function (hidden) {
 // Runs in the page: types searches into the board's search field at `perSecond` keystrokes a
 // second (each one an input event, as a keyboard makes), clearing the field between queries, for
 // `duration` ms, and records each animation frame's length as the list narrows and widens again.
-export const TYPE_SEARCH_IN_PAGE = `async function (duration, perSecond, queries) {
-  const field = document.querySelector('[data-task-search]')
+export const TYPE_SEARCH_IN_PAGE = `async function (duration, perSecond, queries, selector) {
+  const field = document.querySelector(selector || '[data-task-search]')
   if (!field) throw new Error('no search field on the page')
   // As a user does: the field gets the focus (Ctrl+F), then the keys come.
   field.focus()
@@ -103,11 +115,12 @@ export const TYPE_SEARCH_IN_PAGE = `async function (duration, perSecond, queries
   const frames = []
   const perSecondFrames = new Map()
   let typed = 0
-  const timer = setInterval(function () {
+  // No keystrokes (perSecond 0): the board at rest, the floor the typing phase is read against.
+  const timer = perSecond > 0 ? setInterval(function () {
     field.value = keystrokes[typed % keystrokes.length]
     field.dispatchEvent(new Event('input', { bubbles: true }))
     typed += 1
-  }, 1000 / perSecond)
+  }, 1000 / perSecond) : 0
   await new Promise(function (resolve) {
     let start = 0
     let last = 0
