@@ -7,20 +7,14 @@ export interface FrameStats {
   framesOver50: number
 }
 
-// Runs in the page: scrolls the task list up and down by 40 px a frame (2.4 px/ms at 60 fps) for
-// `duration` ms and records each animation frame's length. A fixed step per frame keeps each
-// frame's work the same however slow the machine is, so CPU time per frame can be compared
-// between runs at different loads. Kept as text so it reaches the page unchanged.
-export const MEASURE_IN_PAGE = `async function (duration) {
-  const scroller = document.querySelector('[data-task-scroller]')
-  if (!scroller) throw new Error('no task list on the page')
-  const pxPerFrame = 40
+// Runs in the page: calls `eachFrame` on every animation frame for `duration` ms and records each
+// frame's length. Kept as text, like the scripts below, so it reaches the page unchanged.
+const RECORD_FRAMES = `async function (duration, eachFrame) {
   const frames = []
   const perSecond = new Map()
   await new Promise(function (resolve) {
     let start = 0
     let last = 0
-    let direction = 1
     function step(time) {
       if (!start) {
         start = last = time
@@ -29,13 +23,7 @@ export const MEASURE_IN_PAGE = `async function (duration) {
         const second = Math.floor((time - start) / 1000)
         perSecond.set(second, (perSecond.get(second) || 0) + 1)
       }
-      const max = scroller.scrollHeight - scroller.clientHeight
-      let next = scroller.scrollTop + direction * pxPerFrame
-      if (next >= max || next <= 0) {
-        direction = -direction
-        next = Math.max(0, Math.min(max, next))
-      }
-      scroller.scrollTop = next
+      eachFrame()
       last = time
       if (time - start < duration) requestAnimationFrame(step)
       else resolve()
@@ -53,6 +41,26 @@ export const MEASURE_IN_PAGE = `async function (duration) {
     longestFrameMs: Math.max(...frames),
     framesOver50: frames.filter((length) => length > 50).length,
   }
+}`
+
+// Runs in the page: scrolls the task list up and down by 40 px a frame (2.4 px/ms at 60 fps) for
+// `duration` ms and records each animation frame's length. A fixed step per frame keeps each
+// frame's work the same however slow the machine is, so CPU time per frame can be compared
+// between runs at different loads.
+export const MEASURE_IN_PAGE = `async function (duration) {
+  const scroller = document.querySelector('[data-task-scroller]')
+  if (!scroller) throw new Error('no task list on the page')
+  const pxPerFrame = 40
+  let direction = 1
+  return (${RECORD_FRAMES})(duration, function () {
+    const max = scroller.scrollHeight - scroller.clientHeight
+    let next = scroller.scrollTop + direction * pxPerFrame
+    if (next >= max || next <= 0) {
+      direction = -direction
+      next = Math.max(0, Math.min(max, next))
+    }
+    scroller.scrollTop = next
+  })
 }`
 
 
@@ -112,8 +120,6 @@ export const TYPE_SEARCH_IN_PAGE = `async function (duration, perSecond, queries
     for (let length = 1; length <= query.length; length += 1) keystrokes.push(query.slice(0, length))
     keystrokes.push('')
   }
-  const frames = []
-  const perSecondFrames = new Map()
   let typed = 0
   // No keystrokes (perSecond 0): the board at rest, the floor the typing phase is read against.
   const timer = perSecond > 0 ? setInterval(function () {
@@ -121,35 +127,9 @@ export const TYPE_SEARCH_IN_PAGE = `async function (duration, perSecond, queries
     field.dispatchEvent(new Event('input', { bubbles: true }))
     typed += 1
   }, 1000 / perSecond) : 0
-  await new Promise(function (resolve) {
-    let start = 0
-    let last = 0
-    function step(time) {
-      if (!start) start = last = time
-      else {
-        frames.push(time - last)
-        const second = Math.floor((time - start) / 1000)
-        perSecondFrames.set(second, (perSecondFrames.get(second) || 0) + 1)
-      }
-      last = time
-      if (time - start < duration) requestAnimationFrame(step)
-      else resolve()
-    }
-    requestAnimationFrame(step)
-  })
+  const stats = await (${RECORD_FRAMES})(duration, function () {})
   clearInterval(timer)
   field.value = ''
   field.dispatchEvent(new Event('input', { bubbles: true }))
-  const whole = Math.floor(duration / 1000)
-  const seconds = [...perSecondFrames.entries()].filter(([second]) => second < whole).map(([, count]) => count)
-  const sorted = [...seconds].sort((a, b) => a - b)
-  return {
-    frames: frames.length,
-    seconds: seconds.length,
-    medianFps: sorted[Math.floor(sorted.length / 2)] || 0,
-    worstSecondFps: sorted[0] || 0,
-    longestFrameMs: Math.max(...frames),
-    framesOver50: frames.filter((length) => length > 50).length,
-    keystrokes: typed,
-  }
+  return Object.assign(stats, { keystrokes: typed })
 }`

@@ -48,7 +48,8 @@ describe('desktop notifications in the real window', () => {
     const session = panel.session
     expect(await session.execute(`return [location.origin, Notification.permission]`)).toEqual(['kovra://localhost', 'granted'])
     expect(await session.run(`return await ${SHOWN}`, ['面板通知', '来自面板'])).toBe('show')
-    expect(notifiedTitles()).toContain('面板通知')
+    // The service may answer before dbus-monitor's output has reached us.
+    await expect.poll(notifiedTitles, { timeout: 5000 }).toContain('面板通知')
 
     // The desktop's default action is what a click on the bubble sends.
     await new Promise<void>((resolve, reject) =>
@@ -77,7 +78,7 @@ describe('desktop notifications in the real window', () => {
     expect(await session.run(`return await Notification.requestPermission()`)).toBe('denied')
     expect(await session.execute(`return Notification.permission`)).toBe('granted')
     expect(await session.run(`return await ${SHOWN}`, ['面板再次通知', '仍然允许'])).toBe('show')
-    expect(notifiedTitles()).toContain('面板再次通知')
+    await expect.poll(notifiedTitles, { timeout: 5000 }).toContain('面板再次通知')
     expect(notifiedTitles()).not.toContain('外来通知')
   })
 })
