@@ -95,7 +95,11 @@ describe('desktop notifications', () => {
     ])
 
     await page.evaluate(() => (window as any).__notificationClick(0))
-    await page.waitForURL((url) => url.pathname === '/tasks')
+    // The board opens on its failed tasks, and the address loses the request once it is applied.
+    await page.waitForURL((url) => url.pathname === '/tasks' && url.search === '')
+    await expect
+      .poll(() => page.getByRole('navigation', { name: '任务筛选' }).getByRole('button', { name: '已失败' }).getAttribute('aria-pressed'))
+      .toBe('true')
     expect(await hostCalls(page)).toContain('show')
   })
 

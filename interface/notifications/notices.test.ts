@@ -26,22 +26,22 @@ describe('notification content', () => {
     {
       name: 'one failure names the task and its error',
       notices: [failed(12, '夏季连衣裙', '登录已过期')],
-      want: { title: '1 个任务失败', body: '任务 #12「夏季连衣裙」执行失败：登录已过期', page: 'tasks' },
+      want: { title: '1 个任务失败', body: '任务 #12「夏季连衣裙」执行失败：登录已过期', page: 'tasks', query: { filter: 'failed' } },
     },
     {
       name: 'one failure without a title or error',
       notices: [failed(7)],
-      want: { title: '1 个任务失败', body: '任务 #7 执行失败', page: 'tasks' },
+      want: { title: '1 个任务失败', body: '任务 #7 执行失败', page: 'tasks', query: { filter: 'failed' } },
     },
     {
       name: 'three failures are one notification',
       notices: [failed(1, 'a'), failed(2, 'b'), failed(3, 'c')],
-      want: { title: '3 个任务失败', body: '任务 #1「a」、任务 #2「b」、任务 #3「c」', page: 'tasks' },
+      want: { title: '3 个任务失败', body: '任务 #1「a」、任务 #2「b」、任务 #3「c」', page: 'tasks', query: { filter: 'failed' } },
     },
     {
       name: 'more failures than are listed',
       notices: [failed(1), failed(2), failed(3), failed(4), failed(5)],
-      want: { title: '5 个任务失败', body: '任务 #1、任务 #2、任务 #3 等 5 项', page: 'tasks' },
+      want: { title: '5 个任务失败', body: '任务 #1、任务 #2、任务 #3 等 5 项', page: 'tasks', query: { filter: 'failed' } },
     },
     {
       name: 'a task waiting for a code',

@@ -20,6 +20,8 @@ export interface NotificationContent {
   title: string
   body: string
   page: NoticePage
+  /** The page's query: failures alone open the board on its failed tasks. */
+  query?: Record<string, string>
 }
 
 export const NAME_CHARS = 30
@@ -87,5 +89,6 @@ export function notificationContent(notices: readonly Notice[], counts: Readonly
   const body =
     total === 1 && notices.length === 1 ? singleBody(notices[0]) : `${listed.join('、')}${total > listed.length ? ` 等 ${total} 项` : ''}`
   const page: NoticePage = counts['task-failed'] + counts['task-code'] > 0 ? 'tasks' : 'accounts'
-  return { title, body, page }
+  const onlyFailures = counts['task-failed'] === total
+  return onlyFailures ? { title, body, page, query: { filter: 'failed' } } : { title, body, page }
 }

@@ -12,8 +12,8 @@ import { NoticeBatch } from './noticeBatch'
 import { accountCodeNotice, notificationContent, type Notice, type NoticePage } from './notices'
 import { TaskNoticeWatch } from './taskNotices'
 
-/** `openPage`: brings the named page up when the user clicks a notification. */
-export function useDesktopNotifier(openPage: (page: NoticePage) => unknown): void {
+/** `openPage`: brings the named page up (with its query) when the user clicks a notification. */
+export function useDesktopNotifier(openPage: (page: NoticePage, query?: Record<string, string>) => unknown): void {
   const backend = useBackendStore()
   const tasks = useTasksStore()
   const taskWatch = new TaskNoticeWatch()
@@ -27,7 +27,7 @@ export function useDesktopNotifier(openPage: (page: NoticePage) => unknown): voi
     showDesktopNotification(content, () => {
       void hostWindow.show().catch(() => undefined)
       window.focus()
-      openPage(content.page)
+      openPage(content.page, content.query)
     })
   })
 
