@@ -25,9 +25,13 @@ export function bulkConfirmQuestion(action: BulkAction, count: number): string {
   return `${BULK_ACTION_LABELS[action]} ${count} 个任务？`
 }
 
+/** "确认重试 12 个任务" */
+export function bulkConfirmLabel(action: BulkAction, count: number): string {
+  return `确认${BULK_ACTION_LABELS[action]} ${count} 个任务`
+}
+
 export interface BulkFailure {
   id: number
-  title: string
   reason: string
 }
 

@@ -40,6 +40,11 @@ describe('board search', () => {
     expect(searchTasks(tasks, parseSearchQuery('女装'), lateLabelOf).map((task) => task.id)).toEqual([120])
   })
 
+  it('does not find an untitled task by digits its stand-in title only repeats from its id', () => {
+    const untitled: TaskRecord[] = [{ id: 412 }, { id: 120 }]
+    expect(searchTasks(untitled, parseSearchQuery('12'), labelOf).map((task) => task.id)).toEqual([120])
+  })
+
   it('cuts a pasted page of text to a bounded query', () => {
     const query = parseSearchQuery('词 '.repeat(10_000))
     expect(query.tokens.length).toBeLessThanOrEqual(8)

@@ -1,7 +1,7 @@
 // The board's search: which tasks a typed query finds, by id, title, account and merchant code.
 import type { TaskRecord } from '../taskRecord'
 import { textOf } from './fieldReaders'
-import { taskDisplayTitle } from './rowText'
+import { taskItemIds } from './rowText'
 
 /** Longer queries are cut: nobody types more, and a pasted page must not slow every keystroke. */
 export const SEARCH_MAX_LENGTH = 200
@@ -10,9 +10,21 @@ const MAX_TOKENS = 8
 /** The label an operator gave the task's account, when the accounts are known. */
 export type AccountLabelOf = (task: TaskRecord) => string | undefined
 
+/** One typed word, read once per query rather than once per task. */
+export interface SearchToken {
+  /** Lower-cased, as typed. */
+  text: string
+  /** Without a trailing "#": merchant codes are kept without theirs, so "abc#" finds "ABC#". */
+  bare: string
+  /** The digits of a word that is a number ("12" or "#12"), else null. */
+  digits: string | null
+  /** "#12": the id only, not any field holding 12. */
+  idOnly: boolean
+}
+
 export interface SearchQuery {
-  /** Lower-cased words; every one must be found in the task. */
-  tokens: string[]
+  /** Every one must be found in the task. */
+  tokens: SearchToken[]
   /** The query read as a task id ("123" or "#123"), for putting that task first. */
   id: number | null
 }
@@ -24,7 +36,14 @@ function fold(text: string): string {
 
 export function parseSearchQuery(raw: string): SearchQuery {
   const text = fold(raw.slice(0, SEARCH_MAX_LENGTH)).trim()
-  const tokens = text.split(/[\s,，、]+/).filter(Boolean).slice(0, MAX_TOKENS)
+  const tokens = text
+    .split(/[\s,，、]+/)
+    .filter(Boolean)
+    .slice(0, MAX_TOKENS)
+    .map((word): SearchToken => {
+      const number = /^(#*)(\d+)$/.exec(word)
+      return { text: word, bare: word.replace(/#+$/, ''), digits: number ? number[2] : null, idOnly: Boolean(number?.[1]) }
+    })
   const idMatch = /^#?(\d{1,15})$/.exec(text)
   return { tokens, id: idMatch ? Number(idMatch[1]) : null }
 }
@@ -41,8 +60,10 @@ function haystackOf(task: TaskRecord, labelOf: AccountLabelOf): string {
   const cached = haystacks.get(task)
   // The label lives outside the record, so a label read later is seen here.
   if (cached !== undefined && cached.label === label) return cached.text
-  const merchantCodes = textOf(task.merchant_code).replace(/#/g, ' ')
-  const text = fold([`#${task.id}`, textOf(task.title), taskDisplayTitle(task), textOf(task.account), merchantCodes, label].join('\n'))
+  // Everything the row's title may show (title, item ids, address), but not the "任务 N" stand-in,
+  // whose digits would let "12" find task 312 through a field that only repeats its id.
+  const fields = [`#${task.id}`, textOf(task.title), taskItemIds(task).join(' '), textOf(task.url), textOf(task.account)]
+  const text = fold([...fields, textOf(task.merchant_code).replace(/#/g, ' '), label].join('\n'))
   haystacks.set(task, { text, label })
   return text
 }
@@ -53,18 +74,15 @@ export function prepareSearchTexts(tasks: readonly TaskRecord[], labelOf: Accoun
 }
 
 export function matchesSearch(task: TaskRecord, query: SearchQuery, labelOf: AccountLabelOf): boolean {
-  if (isEmptyQuery(query)) return true
   const text = haystackOf(task, labelOf)
-  return query.tokens.every((token) => matchesToken(text, token))
+  for (const token of query.tokens) if (!matchesToken(text, token)) return false
+  return true
 }
 
 /** Digits find a task whose id starts with them ("12" finds #12 and #120, not #312) or any field holding them. */
-function matchesToken(text: string, token: string): boolean {
-  const bare = token.replace(/^#+/, '')
-  if (!bare) return true
-  // Merchant codes are kept without their "#", so "abc#" finds the code "ABC#".
-  if (!/^\d+$/.test(bare)) return text.includes(token) || text.includes(token.replace(/#+$/, ''))
-  return text.startsWith(`#${bare}`) || (!token.startsWith('#') && text.indexOf(bare, text.indexOf('\n')) >= 0)
+function matchesToken(text: string, token: SearchToken): boolean {
+  if (token.digits === null) return text.includes(token.text) || text.includes(token.bare)
+  return text.startsWith(`#${token.digits}`) || (!token.idOnly && text.indexOf(token.digits, text.indexOf('\n')) >= 0)
 }
 
 /** The tasks the query finds, in the order they came, with the task whose id was typed first. */

@@ -5,9 +5,8 @@ import { settleWithLimit } from '@/core/limitedParallel'
 import { useToastStore } from '@/ui/toast'
 import { useTasksStore } from '../store'
 import type { TaskRecord } from '../taskRecord'
-import { BULK_ACTION_LABELS, bulkConfirmQuestion, type BulkAction, type BulkFailure } from './bulkActions'
+import { BULK_ACTION_LABELS, bulkConfirmLabel, bulkConfirmQuestion, type BulkAction, type BulkFailure } from './bulkActions'
 import { failureText } from './failureText'
-import { taskDisplayTitle } from './rowText'
 
 /** Requests in flight at once: enough to be quick, few enough not to crowd the server's queue. */
 export const BULK_PARALLEL_REQUESTS = 4
@@ -35,6 +34,7 @@ export function useBulkActions(options: {
   let stopRequested = false
 
   const question = computed(() => (pending.value ? bulkConfirmQuestion(pending.value.action, pending.value.targets.length) : ''))
+  const confirmLabel = computed(() => (pending.value ? bulkConfirmLabel(pending.value.action, pending.value.targets.length) : ''))
 
   function ask(action: BulkAction, targets: TaskRecord[]): void {
     if (targets.length === 0 || progress.value) return
@@ -84,7 +84,7 @@ export function useBulkActions(options: {
       if (result.status === 'fulfilled') succeededIds.push(task.id)
       else {
         const reason = result.reason instanceof StoppedBeforeStart ? BULK_STOPPED_REASON : failureText(result.reason)
-        failures.push({ id: task.id, title: taskDisplayTitle(task), reason })
+        failures.push({ id: task.id, reason })
       }
     })
     options.onDone(succeededIds)
@@ -97,5 +97,5 @@ export function useBulkActions(options: {
     stopRequested = true
   }
 
-  return { pending, question, progress, summary, ask, dismiss, confirm, stop }
+  return { pending, question, confirmLabel, progress, summary, ask, dismiss, confirm, stop }
 }

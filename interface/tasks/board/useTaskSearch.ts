@@ -1,5 +1,6 @@
 // The board's search text and what it finds; account labels are read once, when search is first used.
 import { computed, onScopeDispose, ref, shallowRef, watch, type Ref } from 'vue'
+import { accountKey } from '@/accounts/accountRecord'
 import { useAccountsStore } from '@/accounts/store'
 import type { TaskRecord } from '../taskRecord'
 import { betweenFrames } from '../taskListReader'
@@ -42,9 +43,11 @@ export function useTaskSearch(tasks: Readonly<Ref<readonly TaskRecord[]>>) {
 
   const query = computed(() => parseSearchQuery(applied.value))
   const active = computed(() => !isEmptyQuery(query.value))
-  const labelOf: AccountLabelOf = (task) =>
-    labels.value.size === 0 ? undefined : labels.value.get(`${task.platform ?? ''}:${task.account ?? ''}`)
-  const found = computed(() => searchTasks(tasks.value, query.value, labelOf))
+  /** Reads the labels once per search, not once per task: each read of a ref is tracked. */
+  function labelsOf(read: ReadonlyMap<string, string>): AccountLabelOf {
+    return (task) => (read.size === 0 ? undefined : read.get(accountKey({ platform: task.platform ?? '', id: task.account ?? '' })))
+  }
+  const found = computed(() => searchTasks(tasks.value, query.value, labelsOf(labels.value)))
 
   const pause = betweenFrames()
   let preparing = false
@@ -57,7 +60,7 @@ export function useTaskSearch(tasks: Readonly<Ref<readonly TaskRecord[]>>) {
     try {
       const list = tasks.value
       for (let start = 0; start < list.length && !applied.value; start += PREPARE_STEP) {
-        prepareSearchTexts(list.slice(start, start + PREPARE_STEP), labelOf)
+        prepareSearchTexts(list.slice(start, start + PREPARE_STEP), labelsOf(labels.value))
         await pause()
       }
     } finally {

@@ -25,7 +25,8 @@ void on_initialize_notification_permissions(WebKitWebContext* web_context, gpoin
 // The panel never asks (it was granted before it started), so every request is another page's,
 // or a kind of permission the panel does not use: all are refused.
 gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
-  g_message("%s refused", G_OBJECT_TYPE_NAME(request));
+  // Debug level: a page may ask in a loop, and each request must not become a log line.
+  g_debug("%s refused", G_OBJECT_TYPE_NAME(request));
   webkit_permission_request_deny(request);
   return TRUE;
 }
