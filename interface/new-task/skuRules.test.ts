@@ -7,9 +7,12 @@ import {
   cardCountOf,
   cardLabel,
   cleanPriceInput,
+  cutToCount,
   emptyMarks,
   indexAfterMove,
   indexAfterRemove,
+  keyboardMoveTarget,
+  priceGapMessage,
   priceKeyAllowed,
   removeCardLists,
   takeOverPrice,
@@ -32,6 +35,53 @@ describe('SKU cards', () => {
     [{ colors: [], price: [], merchant_code: [] }, 4, false, 4],
   ])('card count of %j with %d pictures, premium %s', (l, pictures, premium, count) => {
     expect(cardCountOf(l, pictures, premium)).toBe(count)
+  })
+
+  // The premium card is filled by copies (the first price and code, a material picture); when the
+  // premium rule goes, only what the operator put on the card keeps it.
+  it.each([
+    ['premium, filled by copies', [], ['99', '99'], ['A', 'A'], [1], [1], [], true, 2],
+    ['premium gone, only copies on it', [], ['99', '99'], ['A', 'A'], [1], [1], [], false, 1],
+    ['premium gone, its name typed', ['', '金'], ['99', '99'], ['A', 'A'], [1], [1], [], false, 2],
+    ['premium gone, its price taken over', [], ['99', '99'], [], [], [], [1], false, 2],
+    ['premium gone, its own code', [], ['99', '99'], ['A', 'B'], [1], [], [], false, 2],
+    ['a copied price inside the list holds nothing beyond', [], ['99', '99', '5'], [], [1], [], [2], false, 3],
+  ])('card count: %s', (_, colors, price, codes, autoPrices, autoCodes, manualPrices, premium, count) => {
+    const marks = { autoPrices: new Set(autoPrices), autoCodes: new Set(autoCodes), manualPrices: new Set(manualPrices) }
+    expect(cardCountOf({ colors, price, merchant_code: codes }, 0, premium, marks)).toBe(count)
+  })
+
+  it('cutting to the count drops the copies beyond it and their marks', () => {
+    const l = { colors: [''], price: ['99', '99'], merchant_code: ['A', 'A'] }
+    const marks = { autoPrices: new Set([1]), autoCodes: new Set([1]), manualPrices: new Set<number>() }
+    cutToCount(l, marks, 1)
+    expect(l).toEqual({ colors: [''], price: ['99'], merchant_code: ['A'] })
+    expect([marks.autoPrices.size, marks.autoCodes.size]).toEqual([0, 0])
+  })
+
+  it.each([
+    ['every card priced', ['红', '蓝'], ['79', '85'], ''],
+    ['blanks only at the end', ['红', '蓝', '绿'], ['79', '', ''], ''],
+    ['no price at all', ['红', '蓝'], ['', ''], ''],
+    ['a blank first card', ['蓝', '红', ''], ['', '79', '85'], 'SKU 价格不能在中间留空：请填写 蓝 的价格，或把没有价格的 SKU 移到最后。'],
+    ['blanks between, unnamed', ['红'], ['79', ' ', '', '85'], 'SKU 价格不能在中间留空：请填写 SKU 2、SKU 3 的价格，或把没有价格的 SKU 移到最后。'],
+  ])('price gaps: %s', (_, colors, prices, message) => {
+    expect(priceGapMessage(colors, prices)).toBe(message)
+  })
+
+  it.each([
+    ['ArrowLeft', 1, 0],
+    ['ArrowUp', 1, 0],
+    ['ArrowRight', 1, 2],
+    ['ArrowDown', 1, 2],
+    ['ArrowLeft', 0, 0],
+    ['ArrowRight', 3, 3],
+    ['Home', 2, 0],
+    ['End', 0, 3],
+    ['Enter', 1, null],
+    ['a', 1, null],
+  ])('key %s on card %d of 4 sends it to %j', (key, index, target) => {
+    expect(keyboardMoveTarget(key, index, 4)).toBe(target)
   })
 
   it.each([

@@ -24,8 +24,58 @@ export function forgetMarks(marks: SkuMarks): void {
   marks.manualPrices.clear()
 }
 
-export function cardCountOf(lists: SkuLists, pictureCount: number, premium: boolean): number {
-  return Math.max(premium ? 2 : 1, lists.colors.length, lists.price.length, lists.merchant_code.length, pictureCount)
+/** Length of a list without its trailing entries that were copied in automatically. */
+function heldLength(list: readonly string[], auto: ReadonlySet<number>): number {
+  let length = list.length
+  while (length > 0 && auto.has(length - 1)) length -= 1
+  return length
+}
+
+/**
+ * Cards are held by what the operator put on them. Prices and codes copied from the first card and
+ * pictures copied from the materials fill a card but do not keep it: the premium card goes with
+ * the premium rule unless the operator gave it something of its own.
+ * `pictureCount` counts up to the last picture the operator chose.
+ */
+export function cardCountOf(lists: SkuLists, pictureCount: number, premium: boolean, marks: SkuMarks = emptyMarks()): number {
+  return Math.max(
+    premium ? 2 : 1,
+    lists.colors.length,
+    heldLength(lists.price, marks.autoPrices),
+    heldLength(lists.merchant_code, marks.autoCodes),
+    pictureCount,
+  )
+}
+
+/** Cards past the count lose what was copied onto them; their marks go too. */
+export function cutToCount(lists: SkuLists, marks: SkuMarks, count: number): void {
+  if (lists.colors.length > count) lists.colors = lists.colors.slice(0, count)
+  if (lists.price.length > count) lists.price = lists.price.slice(0, count)
+  if (lists.merchant_code.length > count) lists.merchant_code = lists.merchant_code.slice(0, count)
+  for (const set of [marks.autoPrices, marks.autoCodes, marks.manualPrices]) {
+    for (const index of [...set]) if (index >= count) set.delete(index)
+  }
+}
+
+/**
+ * The server keeps the prices as one text of the non-blank ones in card order, so a blank price
+ * before a priced card would hand the later prices to the cards before them. Answers the indexes
+ * of such blank cards.
+ */
+export function unpricedBeforePriced(prices: readonly string[]): number[] {
+  let last = -1
+  prices.forEach((price, index) => {
+    if (price.trim()) last = index
+  })
+  return prices.flatMap((price, index) => (index < last && !price.trim() ? [index] : []))
+}
+
+/** The refusal for blank prices before priced cards, naming the cards; empty when there is none. */
+export function priceGapMessage(colors: readonly string[], prices: readonly string[]): string {
+  const gaps = unpricedBeforePriced(prices)
+  if (gaps.length === 0) return ''
+  const names = gaps.map((index) => (colors[index] ?? '').trim() || `SKU ${index + 1}`)
+  return `SKU 价格不能在中间留空：请填写 ${names.join('、')} 的价格，或把没有价格的 SKU 移到最后。`
 }
 
 export const PREMIUM_SUFFIX = '优质版'
@@ -166,4 +216,20 @@ export function priceKeyAllowed(event: Pick<KeyboardEvent, 'key' | 'ctrlKey' | '
   if (event.ctrlKey || event.metaKey || event.altKey) return true
   if (PASSING_KEYS.has(event.key) || /^\d$/.test(event.key)) return true
   return event.key === '.' && !current.includes('.')
+}
+
+const EARLIER_KEYS = new Set(['ArrowLeft', 'ArrowUp'])
+const LATER_KEYS = new Set(['ArrowRight', 'ArrowDown'])
+
+/**
+ * Where a key on a card's reorder handle sends the card: arrows one place either way, Home and
+ * End to the ends. Null for keys that do not reorder; the same index at an end (the key is still
+ * taken, so the row does not scroll instead).
+ */
+export function keyboardMoveTarget(key: string, index: number, count: number): number | null {
+  if (EARLIER_KEYS.has(key)) return Math.max(0, index - 1)
+  if (LATER_KEYS.has(key)) return Math.min(count - 1, index + 1)
+  if (key === 'Home') return 0
+  if (key === 'End') return count - 1
+  return null
 }

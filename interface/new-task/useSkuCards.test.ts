@@ -1,6 +1,6 @@
 // SKU cards beside the materials: copies follow the materials they came from.
 import { describe, expect, it } from 'vitest'
-import { nextTick, reactive, shallowRef } from 'vue'
+import { nextTick, reactive, ref, shallowRef } from 'vue'
 import { initialForm } from './taskForm'
 import type { LocalMaterialEntry } from './materialEntries'
 import { useSkuCards } from './useSkuCards'
@@ -9,16 +9,17 @@ function material(name: string, video = false): LocalMaterialEntry {
   return { id: name, name, path: '', file: new File(['x'], name), url: `blob:test/${name}`, video, folderName: null }
 }
 
-function setUp(premium = false) {
+function setUp(premiumAtStart = false) {
   const form = reactive(initialForm())
   const materials = shallowRef<LocalMaterialEntry[]>([])
+  const premium = ref(premiumAtStart)
   const sku = useSkuCards({
     form,
-    premium: () => premium,
+    premium: () => premium.value,
     candidates: () => materials.value.filter((entry) => !entry.video).map((entry, i) => ({ ...entry, id: `sku-preview-${entry.id}-${i}`, sourcePreview: true })),
     refillOn: [materials],
   })
-  return { form, materials, sku }
+  return { form, materials, premium, sku }
 }
 
 const shown = (sku: ReturnType<typeof setUp>['sku']) => sku.slots.value.map((slot) => slot.file?.name ?? null)
@@ -78,5 +79,31 @@ describe('SKU cards and materials', () => {
     sku.remove(0)
     await nextTick()
     expect(sku.pasteIndex.value).toBe(0)
+  })
+
+  it('the premium card goes with the premium rule, though copies filled it; what the operator put on it keeps it', async () => {
+    const { form, materials, premium, sku } = setUp()
+    materials.value = [material('1.png'), material('2.png')]
+    sku.setPrices(['99'])
+    sku.setCodes(['A1'])
+    await nextTick()
+    premium.value = true
+    await nextTick()
+    expect(sku.slots.value.map((slot) => [slot.label, slot.file?.name])).toEqual([['SKU 1', '1.png'], ['SKU 2 优质版', '2.png']])
+    expect([form.price, form.merchant_code]).toEqual([['99', '99'], ['A1', 'A1']])
+
+    premium.value = false
+    await nextTick()
+    expect(sku.slots.value.map((slot) => slot.label)).toEqual(['SKU 1'])
+    expect([form.price, form.merchant_code, sku.imagePaths()]).toEqual([['99'], ['A1'], ['']])
+
+    // A name typed on the premium card makes it the operator's own card.
+    premium.value = true
+    await nextTick()
+    form.colors = ['', '金色']
+    premium.value = false
+    await nextTick()
+    expect(sku.slots.value.map((slot) => slot.label)).toEqual(['SKU 1', '金色'])
+    expect(form.price).toEqual(['99', '99'])
   })
 })

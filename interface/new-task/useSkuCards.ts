@@ -1,6 +1,6 @@
 // The flow's SKU cards: pictures, ids and upload state beside the form's three lists, with the
 // rules of skuRules.ts. Cards without a picture take copies of the material pictures.
-import { computed, ref, shallowRef, watch, type WatchSource } from 'vue'
+import { computed, reactive, ref, shallowRef, watch, type WatchSource } from 'vue'
 import { uploadFilesWatched } from '@/core/files'
 import { uploadBatch } from './batchUpload'
 import { isPicture } from './clipboardFiles'
@@ -13,6 +13,7 @@ import {
   autoFill,
   cardCountOf,
   cardLabel,
+  cutToCount,
   emptyMarks,
   indexAfterMove,
   indexAfterRemove,
@@ -51,11 +52,20 @@ export function useSkuCards({ form, premium, candidates, refillOn }: SkuCardSour
   const error = ref('')
   const dropIndex = ref<number | null>(null)
   const pasteIndex = ref<number | null>(null)
-  const marks = emptyMarks()
+  // Reactive: the marks decide which copied entries hold a card.
+  const marks = reactive(emptyMarks())
   let idCounter = 0
   let pictureCounter = 0
 
-  const count = computed(() => cardCountOf(form, pictures.value.length, premium()))
+  /** Up to the last picture the operator chose; copies from the materials hold no card. */
+  const ownPictureReach = computed(() => {
+    for (let i = pictures.value.length - 1; i >= 0; i -= 1) {
+      const picture = pictures.value[i]
+      if (picture && !picture.sourcePreview) return i + 1
+    }
+    return 0
+  })
+  const count = computed(() => cardCountOf(form, ownPictureReach.value, premium(), marks))
   const slots = computed<SkuSlot[]>(() =>
     Array.from({ length: count.value }, (_, index) => {
       const picture = pictures.value[index] ?? null
@@ -85,6 +95,7 @@ export function useSkuCards({ form, premium, candidates, refillOn }: SkuCardSour
         for (let i = next; i < pictures.value.length; i += 1) discard(i)
         if (pictures.value.length > next) setPictures(pictures.value.slice(0, next))
         uploading.value = uploading.value.filter((i) => i < next)
+        cutToCount(form, marks, next)
         if (pasteIndex.value !== null && pasteIndex.value >= next) pasteIndex.value = next > 0 ? next - 1 : null
       }
       autoFill(form, marks, next)

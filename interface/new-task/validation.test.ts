@@ -33,7 +33,14 @@ describe('validation messages', () => {
     ['blank links', ready({ material_source: 'short-video', material_url: '  ' }), facts(), ['请填写素材链接。']],
     ['AI without product or template', ready({ material_source: 'ai-image' }), facts(), ['请添加 AI 生图的商品参考图。', '请至少选择一个 AI 生图模板。']],
     ['no platform', ready({ platform: '' }), facts(), ['请选择发布平台。']],
-    ['bad prices listed once', ready({ price: ['0', '1.234', '', '5'] }), facts(), ['价格仅支持大于 0 的数字，最多保留两位小数。']],
+    ['bad prices listed once; the blank among them would shift the last price', ready({ price: ['0', '1.234', '', '5'] }), facts(), [
+      '价格仅支持大于 0 的数字，最多保留两位小数。',
+      'SKU 价格不能在中间留空：请填写 SKU 3 的价格，或把没有价格的 SKU 移到最后。',
+    ]],
+    ['a blank first price before a priced card', ready({ colors: ['白', '黑'], price: ['', '79'] }), facts(), [
+      'SKU 价格不能在中间留空：请填写 白 的价格，或把没有价格的 SKU 移到最后。',
+    ]],
+    ['trailing blank prices are kept blank', ready({ price: ['79', ''] }), facts(), []],
     ['shipping outside the range', ready({ shipping_time: '20' }), facts(), ['发货时间仅支持 24/48 小时或 3-15 天。']],
     ['content stops after its own checks', ready({ title: '', sizes: [], item_ids: [], content_type: [] }), facts({ kind: 'publish-content' }), [
       '发布内容时请至少填写一个商品 ID。',

@@ -1,5 +1,6 @@
 // Step validity and the submission's validation messages, in the order they are listed.
 import { ONE_SIZE } from './sizeRules'
+import { priceGapMessage } from './skuRules'
 import type { NewTaskForm, TaskKind } from './taskForm'
 
 export interface FlowFacts {
@@ -51,6 +52,8 @@ export function validationMessages(form: NewTaskForm, facts: FlowFacts): string[
     return trimmed !== '' && (!PRICE.test(trimmed) || !(Number(trimmed) > 0))
   })
   if (badPrice) messages.push('价格仅支持大于 0 的数字，最多保留两位小数。')
+  const gap = priceGapMessage(form.colors, form.price)
+  if (gap) messages.push(gap)
   const shipping = form.shipping_time.trim()
   if (shipping) {
     const number = Number(shipping)

@@ -104,4 +104,58 @@ describe('task editor', () => {
     await other.editor.save()
     expect(taskQueueOf(sim.state).get(other.task.id)).toMatchObject({ title: '只改标题', smart_sort: true })
   })
+
+  type SkuEdit = ['move', number, number] | ['add'] | ['remove', number] | ['price', number, string]
+  const GAP = (name: string) => `SKU 价格不能在中间留空：请填写 ${name} 的价格，或把没有价格的 SKU 移到最后。`
+
+  // The server keeps the prices as one text: whatever is saved must come back on the same cards.
+  it.each<{ name: string; colors: string[]; price: string; edits: SkuEdit[]; refused?: string; stored?: string; reread?: string[][] }>([
+    {
+      name: 'the unpriced card dragged first and a card priced 85 added is refused',
+      colors: ['红', '蓝'],
+      price: '79',
+      edits: [['move', 1, 0], ['add'], ['price', 2, '85']],
+      refused: GAP('蓝'),
+    },
+    {
+      name: 'the same with a price on the dragged card keeps every price on its card',
+      colors: ['红', '蓝'],
+      price: '79',
+      edits: [['move', 1, 0], ['add'], ['price', 2, '85'], ['price', 0, '69']],
+      stored: '69 79 85',
+      reread: [['蓝', '69'], ['红', '79'], ['', '85']],
+    },
+    { name: 'an unpriced last card stays unpriced', colors: ['红', '蓝'], price: '79', edits: [], stored: '79', reread: [['红', '79'], ['蓝', '']] },
+    {
+      name: 'priced cards reordered',
+      colors: ['红', '蓝', '绿'],
+      price: '10 20 30',
+      edits: [['move', 2, 0]],
+      stored: '30 10 20',
+      reread: [['绿', '30'], ['红', '10'], ['蓝', '20']],
+    },
+    { name: 'a middle card removed', colors: ['红', '蓝', '绿'], price: '10 20 30', edits: [['remove', 1]], stored: '10 30', reread: [['红', '10'], ['绿', '30']] },
+  ])('SKU prices: $name', async ({ colors, price, edits, refused, stored, reread }) => {
+    const { editor, task } = await editorOn({ colors, price })
+    const skus = editor.skus
+    for (const edit of edits) {
+      if (edit[0] === 'move') skus.move(edit[1], edit[2])
+      else if (edit[0] === 'add') skus.add()
+      else if (edit[0] === 'remove') skus.remove(edit[1])
+      else skus.setPrices(Object.assign(editor.form.price.slice(), { [edit[1]]: edit[2] }))
+    }
+    await editor.save()
+    const saved = taskQueueOf(sim.state).get(task.id) as unknown as TaskRecord
+    if (refused) {
+      expect(editor.saveErrors.value).toEqual([refused])
+      expect(editor.task.value?.id).toBe(task.id)
+      expect(saved.price).toBe(price)
+      return
+    }
+    expect(editor.task.value).toBeNull()
+    expect(saved.price).toBe(stored)
+    const again = scope.run(() => useTaskEditor())!
+    again.open(saved)
+    expect(again.skus.slots.value.map((slot) => [again.form.colors[slot.index] ?? '', again.form.price[slot.index] ?? ''])).toEqual(reread)
+  })
 })

@@ -5,6 +5,7 @@ import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { useAccountsStore } from '@/accounts/store'
 import { useBackendStore } from '@/core/backend'
 import { dialogMessagesOf } from '@/new-task/errorMessages'
+import { priceGapMessage } from '@/new-task/skuRules'
 import { taskKindOf } from '@/new-task/taskForm'
 import { useTasksStore } from '../store'
 import type { TaskEditRecord, TaskRecord } from '../taskRecord'
@@ -132,6 +133,12 @@ export function useTaskEditor() {
   async function save(): Promise<void> {
     const edited = task.value
     if (!edited || !canSave.value) return
+    // Prices are kept as one text: a blank before a priced card would move prices onto other SKUs.
+    const gap = kind.value === 'publish-item' ? priceGapMessage(form.colors, form.price) : ''
+    if (gap) {
+      saveErrors.value = [gap]
+      return
+    }
     const record = editRecord()
     saving.value = true
     saveErrors.value = []
