@@ -96,6 +96,24 @@ describe('tabs', () => {
   })
 })
 
+describe('panels', () => {
+  /** The titles of the panels on screen; every panel heads itself with its tab's label. */
+  const visiblePanelTitles = (page: Page) =>
+    page
+      .locator('main[data-page="settings"] > *')
+      .evaluateAll((panels) => panels.filter((panel) => panel.checkVisibility()).map((panel) => panel.querySelector('h1')?.textContent?.trim() ?? ''))
+
+  it('shows exactly the selected panel on each tab, and the templates nowhere else', async () => {
+    const page = await openSettings()
+    const labels = await tabLabels(page)
+    expect(labels).toHaveLength(7)
+    for (const label of labels) {
+      await tabStrip(page).getByRole('button', { name: label! }).click()
+      await expect.poll(() => visiblePanelTitles(page)).toEqual([label])
+    }
+  })
+})
+
 describe('feature switches', () => {
   it('flips a global feature and the customer rail follows live', async () => {
     const customer = await openSettings({ deviceToken: DEMO_DEVICES.shopB })
