@@ -1,5 +1,5 @@
-// Builds the interface once per run, with the constants the browser tests expect, in development
-// mode so that Vue's warnings reach the page console.
+// Builds the interface once per run, with the constants the browser tests expect, as a
+// non-production build so that Vue's warnings reach the page console.
 import { build } from 'vite'
 import { existsSync } from 'node:fs'
 import { fileURLToPath } from 'node:url'
@@ -11,9 +11,10 @@ export default async function setup(): Promise<void> {
   // KOVRA_E2E_REUSE_BUILD=1 skips the build while iterating on tests alone.
   if (process.env.KOVRA_E2E_REUSE_BUILD === '1' && existsSync(`${E2E_INTERFACE_DIR}/index.html`)) return
   const saved = { ...process.env }
-  // A development build keeps Vue's warnings, which every browser test fails on; a production
-  // build strips them. Said here rather than left to whatever NODE_ENV the caller runs with.
-  Object.assign(process.env, E2E_BUILD_CONSTANTS, { NODE_ENV: 'development' })
+  // A production build strips Vue's warnings, which every browser test fails on. "test" keeps them
+  // and, like the release, leaves Pinia's devtools hooks out. Set here rather than left to
+  // whatever the caller runs with (a screenshot run outside vitest would build for production).
+  Object.assign(process.env, E2E_BUILD_CONSTANTS, { NODE_ENV: 'test' })
   try {
     await build({
       configFile: `${root}vite.config.ts`,
