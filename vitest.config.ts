@@ -12,6 +12,7 @@ export default mergeConfig(
     test: {
       include: ['interface/**/*.test.ts', 'sim/**/*.test.ts'],
       environment: 'happy-dom',
+      setupFiles: ['interface/testing/failOnVueWarn.ts'],
       testTimeout: 20000,
       hookTimeout: 30000,
     },

@@ -23,6 +23,7 @@
  *   desktop host bridge (`window.kovraHost`, recordingHost.js), so the title bar and close guard
  *   are active; read its calls with `hostCalls(page)` and raise host events with
  *   `emitHostEvent(page, 'close-requested')`. Stored operator records are honoured by this build.
+ * - A Vue warning in any page of the test fails that test (the build keeps Vue's warnings).
  * - `DEMO_DEVICES` are the sim's seeded device credentials (operator space, `u-shop-a`, `u-shop-b`).
  * - `simEvent(type, payload)` broadcasts a realtime event from the sim; `simControl` calls the
  *   sim's /__sim/ test controls; `restartSim()` stops the sim and starts a fresh one on the same
@@ -85,6 +86,7 @@ export function useBrowserEnv(simOptions: SimOptions = {}): BrowserEnv {
   let web: StaticServer
   let browser: Browser
   const contexts: BrowserContext[] = []
+  const vueWarnings: string[] = []
   const options = { token: E2E_OPERATOR_TOKEN, ...simOptions }
 
   beforeAll(async () => {
@@ -92,6 +94,7 @@ export function useBrowserEnv(simOptions: SimOptions = {}): BrowserEnv {
   })
   afterEach(async () => {
     await Promise.all(contexts.splice(0).map((context) => context.close()))
+    if (vueWarnings.length) throw new Error(`Vue warned in the page:\n${vueWarnings.splice(0).join('\n---\n')}`)
   })
   afterAll(async () => {
     if (sim) for (const socket of socketsOf(sim)) socket.destroy()
@@ -111,6 +114,9 @@ export function useBrowserEnv(simOptions: SimOptions = {}): BrowserEnv {
     async openPanel(panel: OpenPanelOptions = {}) {
       const context = await browser.newContext({ viewport: panel.viewport ?? { width: 1280, height: 820 }, locale: 'zh-CN' })
       contexts.push(context)
+      context.on('console', (message) => {
+        if (message.text().startsWith('[Vue warn]')) vueWarnings.push(message.text())
+      })
       if (panel.host) await context.addInitScript({ path: RECORDING_HOST_SCRIPT })
       if (panel.initScript) await context.addInitScript(panel.initScript)
       await context.addInitScript(seedPage, { record: connectionRecord(panel, sim.url), theme: panel.theme ?? null })

@@ -1,4 +1,5 @@
-// Builds the interface once per run, with the constants the browser tests expect.
+// Builds the interface once per run, with the constants the browser tests expect, as a
+// non-production build so that Vue's warnings reach the page console.
 import { build } from 'vite'
 import { existsSync } from 'node:fs'
 import { fileURLToPath } from 'node:url'
@@ -10,7 +11,10 @@ export default async function setup(): Promise<void> {
   // KOVRA_E2E_REUSE_BUILD=1 skips the build while iterating on tests alone.
   if (process.env.KOVRA_E2E_REUSE_BUILD === '1' && existsSync(`${E2E_INTERFACE_DIR}/index.html`)) return
   const saved = { ...process.env }
-  Object.assign(process.env, E2E_BUILD_CONSTANTS)
+  // A production build strips Vue's warnings, which every browser test fails on. "test" keeps them
+  // and, like the release, leaves Pinia's devtools hooks out. Set here rather than left to
+  // whatever the caller runs with (a screenshot run outside vitest would build for production).
+  Object.assign(process.env, E2E_BUILD_CONSTANTS, { NODE_ENV: 'test' })
   try {
     await build({
       configFile: `${root}vite.config.ts`,

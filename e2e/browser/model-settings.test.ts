@@ -163,8 +163,13 @@ describe('AI image templates', () => {
     await dialog.getByRole('button', { name: '保存模板' }).click()
     await expect.poll(() => dialog.getByRole('alert').innerText()).toBe('请填写模板名称。')
     await dialog.getByRole('radiogroup', { name: '人物来源' }).getByRole('radio', { name: 'AI 生成' }).click()
-    await dialog.locator('[data-file-input="scene"]').setInputFiles(png('scene.png'))
+    const sceneFile = dialog.locator('[data-file-input="scene"]')
+    await sceneFile.setInputFiles({ name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('x') })
+    await expect.poll(() => dialog.getByRole('alert').innerText()).toBe('请上传图片文件。')
+    // A picture answers that complaint: it goes.
+    await sceneFile.setInputFiles(png('scene.png'))
     await expect.poll(() => dialog.locator('[data-picture-slot="scene"] img').count()).toBe(1)
+    expect(await dialog.getByRole('alert').count()).toBe(0)
     await dialog.getByLabel('模板名称').fill('海边度假')
     // After the dialog's fade-in: half-transparent text would be measured as low contrast.
     await page.waitForTimeout(400)

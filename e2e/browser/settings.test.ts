@@ -96,6 +96,46 @@ describe('tabs', () => {
   })
 })
 
+describe('panels', () => {
+  /** The titles of the panels on screen; every panel heads itself with its tab's label. */
+  const visiblePanelTitles = (page: Page) =>
+    page
+      .locator('main[data-page="settings"] > *')
+      .evaluateAll((panels) => panels.filter((panel) => panel.checkVisibility()).map((panel) => panel.querySelector('h1')?.textContent?.trim() ?? ''))
+
+  it('shows exactly the selected panel on each tab, and the templates nowhere else', async () => {
+    const page = await openSettings()
+    const labels = await tabLabels(page)
+    expect(labels).toHaveLength(7)
+    for (const label of labels) {
+      await tabStrip(page).getByRole('button', { name: label! }).click()
+      await expect.poll(() => visiblePanelTitles(page)).toEqual([label])
+    }
+  })
+})
+
+describe('AI image export settings', () => {
+  it('saves a typed size limit as a number and a cleared one as none', async () => {
+    const page = await openSettings({ tab: 'ai-image-templates' })
+    const frame = await openSection(page, '模板管理', 'AI 裂变图设置')
+    const size = frame.getByLabel('最大文件大小 MB')
+    const save = page.getByRole('button', { name: '保存导出配置' })
+    const stored = async () => (await operatorCall('GET', '/config/ai-image')).config.max_file_size_mb
+
+    await size.fill('2.5')
+    await save.click()
+    await expect.poll(() => toast(page).innerText()).toContain('保存成功')
+    await expect.poll(() => save.count()).toBe(0)
+    expect(await stored()).toBe(2.5)
+
+    await size.fill('')
+    await save.click()
+    await expect.poll(stored).toBe(null)
+    await expect.poll(() => save.count()).toBe(0)
+    expect(await size.inputValue()).toBe('')
+  })
+})
+
 describe('feature switches', () => {
   it('flips a global feature and the customer rail follows live', async () => {
     const customer = await openSettings({ deviceToken: DEMO_DEVICES.shopB })

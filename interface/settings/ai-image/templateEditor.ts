@@ -11,6 +11,13 @@ export interface TemplateDraft {
   characterFile: File | null
 }
 
+export const NOT_A_PICTURE = '请上传图片文件。'
+/** What a reference slot without a picture says; choosing a picture for the slot answers it. */
+export const PICTURE_MISSING = {
+  scene: '场景来源为参考图时需要上传场景图。',
+  character: '人物来源为参考图时需要上传角色参考图。',
+} as const
+
 export function sourceOf(value: unknown): TemplateSource {
   return value === 'generated' ? 'generated' : 'reference'
 }
@@ -24,10 +31,8 @@ export function templateDraftProblem(draft: TemplateDraft, editing: AiImageTempl
   if (draft.sceneSource === 'generated' && draft.characterSource === 'generated') {
     return '场景和人物不能同时选择 AI 生成，系统已内置“智能创作”模板。'
   }
-  if (draft.sceneSource === 'reference' && !draft.sceneFile && !editing?.preview_path) return '场景来源为参考图时需要上传场景图。'
-  if (draft.characterSource === 'reference' && !draft.characterFile && !editing?.character_reference_path) {
-    return '人物来源为参考图时需要上传角色参考图。'
-  }
+  if (draft.sceneSource === 'reference' && !draft.sceneFile && !editing?.preview_path) return PICTURE_MISSING.scene
+  if (draft.characterSource === 'reference' && !draft.characterFile && !editing?.character_reference_path) return PICTURE_MISSING.character
   return null
 }
 

@@ -5,7 +5,7 @@ import { useAiImageStore } from '@/ai-image/store'
 import type { AiImageTemplate } from '@/ai-image/templateRecord'
 import { errorMessageOf } from '@/core/request'
 import { useToastStore } from '@/ui/toast'
-import { enableForm, sourceOf, templateDraftProblem, templateForm, type TemplateSource } from './templateEditor'
+import { enableForm, NOT_A_PICTURE, PICTURE_MISSING, sourceOf, templateDraftProblem, templateForm, type TemplateSource } from './templateEditor'
 
 export type PictureSlot = 'scene' | 'character'
 
@@ -100,9 +100,11 @@ export function useTemplates() {
     const file = files[0]
     if (!file) return
     if (!file.type.startsWith('image/')) {
-      message.value = '请上传图片文件。'
+      message.value = NOT_A_PICTURE
       return
     }
+    // A message this picture answers goes; any other (a name missing, a failed save) stays.
+    if (message.value === NOT_A_PICTURE || message.value === PICTURE_MISSING[slot]) message.value = ''
     releasePreview(slot)
     editor.file[slot] = file
     editor.preview[slot] = URL.createObjectURL(file)
