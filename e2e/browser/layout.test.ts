@@ -53,6 +53,30 @@ async function settingsTab(page: Page, label: string): Promise<void> {
   await expect.poll(() => page.getByRole('navigation', { name: '设置分类' }).getByRole('button', { name: label }).getAttribute('aria-pressed')).toBe('true')
 }
 
+/** Both steps of a new-task flow, with `files` pictures chosen in the first. */
+function newTaskScreens(kind: string, entry: '发布商品' | '发布内容', optionsHeading: string, files: number): Screen[] {
+  return [
+    {
+      name: `new ${kind}, materials`,
+      show: async (page) => {
+        await newTask(page, entry)
+        const names = Array.from({ length: files }, (_, index) => `${kind}-${index}.png`)
+        await page.locator('[data-new-task-flow]:visible [data-local-drop-zone] input[type="file"]').setInputFiles(pictures(...names))
+        await expect.poll(() => page.locator('[data-tile-index]:visible').count()).toBe(files)
+      },
+      buttons: ['重新填写', '下一步'],
+    },
+    {
+      name: `new ${kind}, options`,
+      show: async (page) => {
+        await page.getByRole('button', { name: '下一步' }).click()
+        await page.getByRole('heading', { name: optionsHeading }).waitFor()
+      },
+      buttons: ['重新填写', '上一步', '提交入队'],
+    },
+  ]
+}
+
 const SCREENS: Screen[] = [
   {
     name: 'workbench',
@@ -71,40 +95,8 @@ const SCREENS: Screen[] = [
     },
     buttons: ['刷新'],
   },
-  {
-    name: 'new goods, materials',
-    show: async (page) => {
-      await newTask(page, '发布商品')
-      await page.locator('[data-local-drop-zone] input[type="file"]').setInputFiles(pictures('a.png', 'b.png', 'c.png', 'd.png'))
-      await expect.poll(() => page.locator('[data-tile-index]:visible').count()).toBe(4)
-    },
-    buttons: ['重新填写', '下一步'],
-  },
-  {
-    name: 'new goods, options',
-    show: async (page) => {
-      await page.getByRole('button', { name: '下一步' }).click()
-      await page.getByRole('heading', { name: '发布选项' }).waitFor()
-    },
-    buttons: ['重新填写', '上一步', '提交入队'],
-  },
-  {
-    name: 'new content, materials',
-    show: async (page) => {
-      await newTask(page, '发布内容')
-      await page.locator('[data-new-task-flow]:visible [data-local-drop-zone] input[type="file"]').setInputFiles(pictures('e.png', 'f.png'))
-      await expect.poll(() => page.locator('[data-tile-index]:visible').count()).toBe(2)
-    },
-    buttons: ['重新填写', '下一步'],
-  },
-  {
-    name: 'new content, options',
-    show: async (page) => {
-      await page.getByRole('button', { name: '下一步' }).click()
-      await page.getByRole('heading', { name: '内容选项' }).waitFor()
-    },
-    buttons: ['重新填写', '上一步', '提交入队'],
-  },
+  ...newTaskScreens('goods', '发布商品', '发布选项', 4),
+  ...newTaskScreens('content', '发布内容', '内容选项', 2),
   {
     name: 'processor with four files and their results',
     show: async (page) => {
