@@ -73,6 +73,18 @@ export const WATERMARKS = [
   { label: '斜向文字水印', value: 'diagonal-text' },
 ]
 
+/** Labels the server shows for offered choices, by value, in place of the built-in ones (test controls set them). */
+export function processingOptionLabelsOf(state: SimState): Map<string, string> {
+  return state.resource('processing-option-labels', () => new Map<string, string>())
+}
+
+/** The offered choices as `/processing/options` answers them. */
+export function processingOptionsOf(state: SimState): { crop_priorities: typeof CROP_PRIORITIES; watermarks: typeof WATERMARKS } {
+  const labels = processingOptionLabelsOf(state)
+  const relabel = (entry: { label: string; value: string }) => ({ ...entry, label: labels.get(entry.value) ?? entry.label })
+  return { crop_priorities: CROP_PRIORITIES.map(relabel), watermarks: WATERMARKS.map(relabel) }
+}
+
 const PICTURE = /\.(png|jpe?g|webp|gif|bmp|avif)$/i
 const VIDEO = /\.(mp4|mov|avi|mkv|webm|m4v)$/i
 

@@ -271,6 +271,31 @@ describe('task queue board', () => {
     await menu.waitFor({ state: 'detached' })
     expect(await focused.getAttribute('data-row-id')).toBe(rowId)
   })
+
+  it('rings the row the arrow keys move to, inside the list where the scroller cannot clip it', async () => {
+    for (const title of ['焦点任务 甲', '焦点任务 乙', '焦点任务 丙']) await makeTask({ title, status: 'completed' })
+    const page = await openBoard()
+    const list = page.getByRole('listbox', { name: '任务列表' })
+    await list.getByRole('option').first().focus()
+    await page.keyboard.press('ArrowDown')
+    const focused = page.locator('[data-row-id]:focus')
+    await expect.poll(() => focused.getAttribute('aria-posinset', { timeout: 2000 })).toBe('2')
+    const ring = await focused.evaluate((element) => {
+      const style = getComputedStyle(element)
+      const reach = parseFloat(style.outlineOffset) + parseFloat(style.outlineWidth)
+      const row = element.getBoundingClientRect()
+      const scroller = element.closest('[data-task-scroller]')!.getBoundingClientRect()
+      return {
+        style: style.outlineStyle,
+        width: parseFloat(style.outlineWidth),
+        colour: style.outlineColor,
+        insideScroller: row.left - reach >= scroller.left - 0.5 && row.right + reach <= scroller.right + 0.5,
+      }
+    })
+    expect(ring).toMatchObject({ style: 'solid', insideScroller: true })
+    expect(ring.width).toBeGreaterThanOrEqual(2)
+    expect(ring.colour).not.toMatch(/rgba\(.*, 0\)$|transparent/)
+  })
 })
 
 describe('finding and acting on many tasks', () => {
@@ -320,6 +345,8 @@ describe('finding and acting on many tasks', () => {
   it('retries a selection of failed tasks, a few at a time, and sums up the one the server refused', async () => {
     const failed = []
     for (const name of ['甲', '乙', '丙']) failed.push(await makeTask({ title: `批量重试 ${name}`, status: 'failed', error: '上传失败' }))
+    // The running task waits for a login code, so it is still running however long the page takes to open.
+    await nextOutcomes('captcha')
     const running = await makeTask({ title: '批量重试 运行中', status: 'processing', started_at: '2024-05-01 10:00:00' })
     const page = await openBoard()
     await page.getByRole('searchbox', { name: '搜索任务' }).fill('批量重试')

@@ -7,6 +7,7 @@ import {
   WATERMARKS,
   processingConfigOf,
   processingJobsOf,
+  processingOptionsOf,
   type JobRequest,
   type ProcessingConfig,
 } from '../processingJobs'
@@ -96,7 +97,7 @@ export const processingRoutes: FastifyPluginAsync<{ state: SimState }> = async (
   const jobs = processingJobsOf(state)
   app.addHook('onClose', async () => jobs.close())
 
-  app.get('/processing/options', async () => ({ crop_priorities: CROP_PRIORITIES, watermarks: WATERMARKS }))
+  app.get('/processing/options', async () => processingOptionsOf(state))
 
   app.get('/config/processing', async () => ({ config: { ...processingConfigOf(state) } }))
 

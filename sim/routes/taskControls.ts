@@ -1,7 +1,7 @@
 // Test controls of the task queue and processing, only under /__sim/ with --test-controls.
 import type { FastifyPluginAsync } from 'fastify'
 import type { SimState } from '../state'
-import { processingPaceOf, type ProcessingPace } from '../processingJobs'
+import { processingOptionLabelsOf, processingPaceOf, type ProcessingPace } from '../processingJobs'
 import { taskQueueOf, type SimTask } from '../taskQueue'
 import { taskRunnerOf, type RunOutcome } from '../taskRunner'
 
@@ -40,5 +40,17 @@ export const taskControlRoutes: FastifyPluginAsync<{ state: SimState }> = async 
 
   app.put<{ Body: Partial<ProcessingPace> }>('/__sim/processing/pace', async (request) => {
     return Object.assign(processingPaceOf(state), request.body ?? {})
+  })
+
+  /** Labels of offered processing choices by value, replacing the built-in ones; an empty record restores them. */
+  app.put<{ Body: { labels?: unknown } }>('/__sim/processing/option-labels', async (request, reply) => {
+    const labels = request.body?.labels
+    if (typeof labels !== 'object' || labels === null || Array.isArray(labels) || !Object.values(labels).every((label) => typeof label === 'string')) {
+      return reply.code(422).send({ detail: 'labels must map values to texts' })
+    }
+    const stored = processingOptionLabelsOf(state)
+    stored.clear()
+    for (const [value, label] of Object.entries(labels as Record<string, string>)) stored.set(value, label)
+    return reply.code(204).send()
   })
 }

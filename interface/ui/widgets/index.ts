@@ -2,6 +2,7 @@
 export { default as Badge } from './Badge.vue'
 export { default as Button } from './Button.vue'
 export { default as Card } from './Card.vue'
+export { default as ClippedText } from './ClippedText.vue'
 export { default as FooterStatusCapsule } from './FooterStatusCapsule.vue'
 export { default as Input } from './Input.vue'
 export { default as Modal } from './Modal.vue'
