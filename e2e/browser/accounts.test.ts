@@ -174,3 +174,60 @@ describe('accounts page', () => {
     await fetch(`${env.sim.url}/queue/resume`, { method: 'POST', headers: operator })
   })
 })
+
+describe('accounts page on a slow or confused server', () => {
+  afterEach(() => env.simControl('DELETE', '/__sim/faults'))
+
+  async function plan(fault: Record<string, unknown>): Promise<void> {
+    expect((await env.simControl('POST', '/__sim/faults', fault)).status).toBe(204)
+  }
+
+  const failure = (page: Page) => page.locator('[data-load-failure]')
+
+  it.each([
+    // Bounds shrunk 20 times: the whole answer must be in within 3 s, while a byte every 0.5 s
+    // never lets the silence bound end it.
+    { name: 'drips its answer a byte every 0.5 s', fault: { kind: 'drip' }, message: /^请求超时：服务端 3 秒内没有传完应答$/ },
+    { name: 'answers JSON of the wrong shape', fault: { kind: 'answer', body: { accounts: [] } }, message: /^账号列表：服务器返回的数据无法识别$/ },
+    { name: 'answers an HTML page', fault: { kind: 'garbage' }, message: /^服务器返回的数据无法识别$/ },
+  ])('says the list failed to load when the server $name, and loads it on retry', async ({ fault, message }) => {
+    await plan({ ...fault, path: '/accounts', times: 'always' })
+    const page = await env.openPanel({ token: E2E_OPERATOR_TOKEN, path: '/accounts', requestBoundScale: 0.05 })
+    page.on('pageerror', (error) => pageErrors.push(error.message))
+    await expect.poll(() => failure(page).locator('[data-load-failure-message]').textContent({ timeout: 1000 }).catch(() => ''), { timeout: 20000 }).toMatch(message)
+    expect(await failure(page).getByText('账号加载失败').count()).toBe(1)
+    // Neither placeholders nor an empty list stand for the server's answer.
+    expect(await page.getByRole('list', { name: '正在加载账号' }).count()).toBe(0)
+    expect(await page.locator('[data-accounts-empty]').count()).toBe(0)
+    await expectNoAxeFindings(page)
+
+    await env.simControl('DELETE', '/__sim/faults')
+    await failure(page).getByRole('button', { name: '重试' }).click()
+    await row(page, 'qn:旗舰店').waitFor()
+    expect(await failure(page).count()).toBe(0)
+  })
+
+  it('adds an account whose login code comes long after the usual request bound', async () => {
+    const page = await env.openPanel({ token: E2E_OPERATOR_TOKEN, path: '/accounts', fakeClock: true })
+    page.on('pageerror', (error) => pageErrors.push(error.message))
+    await page.getByRole('list', { name: '账号列表' }).waitFor()
+    await page.getByRole('button', { name: '添加账号' }).click()
+    await fillForm(page, { alias: '慢验证码店', username: 'slow_code', password: 'Pw#slow' })
+    await dialog(page, '添加账号').getByRole('button', { name: '添加账号' }).click()
+    const login = dialog(page, '账号登录中')
+    const code = login.getByLabel('验证码')
+    await code.waitFor()
+
+    // The user takes 35 s to find the text message: past the usual 30 s a request may stay silent.
+    await page.clock.fastForward(35000)
+    await page.waitForTimeout(500)
+    expect(await dialog(page, '账号登录失败').count()).toBe(0)
+    expect(await code.isVisible()).toBe(true)
+
+    await code.fill('246810')
+    await login.getByRole('button', { name: '提交验证码' }).click()
+    await expect.poll(() => toast(page).textContent()).toContain('账号登录成功')
+    await row(page, 'qn:慢验证码店').waitFor()
+    expect(await dialog(page, '账号登录失败').count()).toBe(0)
+  })
+})

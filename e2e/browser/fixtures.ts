@@ -16,7 +16,8 @@
  *   KOVRA_E2E_REUSE_BUILD=1 skips the build), and one
  *   headless Chromium. Every `openPanel` gets a fresh browser context (empty local storage);
  *   contexts are closed after each test.
- * - `openPanel({ token | deviceToken, path, theme, viewport, host, initScript })` writes the connection record
+ * - `openPanel({ token | deviceToken, path, theme, viewport, host, initScript, requestBoundScale, fakeClock })`
+ *   writes the connection record
  *   `kovra-server-config` (credential in its JSON, as the connection loader accepts) before the
  *   page loads, so the panel connects with no typing. Without a credential the record is left out
  *   and the panel ends on the connection form. `host: true` installs a recording stand-in for the
@@ -68,6 +69,10 @@ export interface OpenPanelOptions {
   host?: boolean
   /** Stand-ins for engine features, run in the page before the interface's scripts. */
   initScript?: () => void
+  /** Shrinks every request bound of the panel by this factor (below 1), so a test sees bounds end soon. */
+  requestBoundScale?: number
+  /** Installs Playwright's clock before the page loads (it runs on until the test moves it). */
+  fakeClock?: boolean
 }
 
 export interface BrowserEnv {
@@ -119,6 +124,12 @@ export function useBrowserEnv(simOptions: SimOptions = {}): BrowserEnv {
       })
       if (panel.host) await context.addInitScript({ path: RECORDING_HOST_SCRIPT })
       if (panel.initScript) await context.addInitScript(panel.initScript)
+      if (panel.requestBoundScale !== undefined) {
+        await context.addInitScript((scale) => {
+          ;(window as unknown as { kovraRequestBoundScale: number }).kovraRequestBoundScale = scale
+        }, panel.requestBoundScale)
+      }
+      if (panel.fakeClock) await context.clock.install()
       await context.addInitScript(seedPage, { record: connectionRecord(panel, sim.url), theme: panel.theme ?? null })
       const page = await context.newPage()
       await page.goto(web.url + (panel.path ?? '/'))

@@ -1,6 +1,6 @@
 // Soak: the task board stays open while the server is killed and restarted and while faults are
-// injected between restarts (failed, hung and cut-off requests, answers that are not JSON or of
-// the wrong shape, dropped realtime sockets, bad realtime events). After every restart the board
+// injected between restarts (failed, hung and cut-off requests, answers that are not JSON, of the
+// wrong shape or dripped a byte at a time, dropped realtime sockets, bad realtime events). After every restart the board
 // must show exactly what GET /tasks answers, and the page must never raise an uncaught error.
 //
 // `make test` runs the short form; `make soak` (KOVRA_SOAK=full) the full one: 20 restarts and
@@ -33,8 +33,12 @@ const BAD_EVENTS: string[] = [
 ]
 const OVERSIZED_EVENT = `{"type":"task.updated","payload":{"task":{"id":1,"title":"${'x'.repeat(4 * 1024 * 1024)}"}}}`
 
-/** The i-th fault of the run: mostly quick ones, a hung request now and then (each costs a reload bound). */
+/**
+ * The i-th fault of the run: mostly quick ones, a hung request now and then (each costs a reload
+ * bound) and, more rarely, an answer dripped a byte every 0.5 s (it costs a reload's total bound).
+ */
 function faultNumber(index: number): Fault {
+  if (index % 90 === 19) return { http: { kind: 'drip' } }
   if (index % 40 === 39) return { http: { kind: 'hang' } }
   if (index % 100 === 50) return { realtime: OVERSIZED_EVENT }
   switch (index % 7) {

@@ -79,12 +79,17 @@ function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value)
 }
 
-/** The accounts of a list answer; entries without a text alias and platform are dropped. */
-export function accountsOf(answer: unknown): AccountRecord[] {
-  if (!Array.isArray(answer)) return []
-  return answer.filter(
-    (entry): entry is AccountRecord => isRecord(entry) && typeof entry.id === 'string' && typeof entry.platform === 'string',
-  )
+export function isAccountRecord(value: unknown): value is AccountRecord {
+  return isRecord(value) && typeof value.id === 'string' && typeof value.platform === 'string'
+}
+
+/**
+ * The accounts of a list answer, or null when the answer is no list; entries without a text
+ * alias and platform are dropped.
+ */
+export function accountsOf(answer: unknown): AccountRecord[] | null {
+  if (!Array.isArray(answer)) return null
+  return answer.filter(isAccountRecord)
 }
 
 export function isLoginStatusRecord(value: unknown): value is LoginStatusRecord {

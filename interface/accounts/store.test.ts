@@ -6,6 +6,7 @@ import { OPERATOR_DEVICE, SHOP_A_DEVICE } from '@/testing/spacesSim'
 import { accountStoreOf, type SimAccount } from '../../sim/accountStore'
 import { accountSessionsOf } from '../../sim/accountSessions'
 import { taskQueueOf } from '../../sim/taskQueue'
+import { scaleRequestBounds } from '@/core/request'
 import { STATUS_REQUEST_LIMIT, useAccountsStore } from './store'
 import type { AccountRecord } from './accountRecord'
 
@@ -200,4 +201,31 @@ describe('sessions', () => {
     expect(keysOf(accounts.accounts)).toContain('u-shop-a/dy:新店 01')
     expect(accounts.loginSessions['dy:新店 01'].status).toBe('success')
   })
+})
+
+describe('the bound of adding an enabled account', () => {
+  // Every bound shrunk 20 times: a request gives up after 1.5 s of silence by default. The sim, at
+  // its speed, waits 5 s for a login code, and the add's own bound must still be above that.
+  beforeEach(() => scaleRequestBounds(0.05))
+  afterEach(() => scaleRequestBounds(1))
+
+  it.each([
+    { name: 'a code typed after the default bound has passed', code: '246810', expected: { id: '慢店', user_id: 'u-shop-a' } },
+    { name: 'no code at all, until the server stops waiting for one', code: null, expected: '验证码等待超时，请重新登录' },
+  ])('$name ends with the server’s outcome, not a time-out', async ({ code, expected }) => {
+    await asShopA()
+    const accounts = useAccountsStore()
+    const saving = accounts.saveAccount({ id: '慢店', platform: 'qn', username: 'slow', password: 'pw', enabled: true }).then(
+      (created) => created,
+      (error: Error) => error.message,
+    )
+    await vi.waitUntil(async () => (await accounts.loadLoginStatus('qn', '慢店').catch(() => null))?.status === 'captcha_required', { timeout: 3000 })
+    if (code) {
+      await new Promise((resolve) => setTimeout(resolve, 2000))
+      await accounts.submitLoginCaptcha('qn', '慢店', code)
+    }
+    const outcome = await saving
+    if (typeof expected === 'string') expect(outcome).toBe(expected)
+    else expect(outcome).toMatchObject(expected)
+  }, 15000)
 })

@@ -4,12 +4,13 @@ import { defineStore } from 'pinia'
 import { computed, ref, shallowRef } from 'vue'
 import { useBackendStore } from '@/core/backend'
 import { settleWithLimit } from '@/core/limitedParallel'
-import { apiRequest, errorMessageOf, jsonPost, jsonPut, withQuery } from '@/core/request'
+import { UnreadableAnswerError, apiRequest, errorMessageOf, jsonPost, jsonPut, withQuery } from '@/core/request'
 import {
   OPERATOR_SPACE,
   accountKey,
   accountOwner,
   accountsOf,
+  isAccountRecord,
   type AccountRecord,
   type AccountValidationContext,
   type AccountWriteRecord,
@@ -19,6 +20,16 @@ import {
 
 /** Status requests in flight at once during a reload or a workbench poll round. */
 export const STATUS_REQUEST_LIMIT = 4
+
+/**
+ * Bound of creating an enabled account. The server answers only once the account's first login
+ * has ended, and a login waits up to two minutes for its text-message code; nothing comes back
+ * meanwhile, so the bound covers that wait with room to spare.
+ */
+export const ACCOUNT_ADD_TIMEOUT_MS = 180000
+
+/** What an account list load says when the answer is no list of accounts. */
+export const ACCOUNT_LIST_UNREADABLE = '账号列表'
 
 const ignore = () => undefined
 
@@ -40,6 +51,8 @@ export const useAccountsStore = defineStore('accounts', () => {
   const loginSessions = ref<Record<string, LoginStatusRecord>>({})
   const loading = ref(false)
   const error = ref<string | null>(null)
+  /** Some load has succeeded: `accounts` is the server's list, not the empty start. */
+  const listLoaded = ref(false)
 
   const accountsByKey = computed(() => {
     const byKey = new Map<string, AccountRecord>()
@@ -70,7 +83,11 @@ export const useAccountsStore = defineStore('accounts', () => {
         user_id: userId || undefined,
       })
       const loaded = accountsOf(await apiRequest<unknown>(path))
-      if (generation === loadGeneration) accounts.value = loaded
+      if (!loaded) throw new UnreadableAnswerError(ACCOUNT_LIST_UNREADABLE)
+      if (generation === loadGeneration) {
+        accounts.value = loaded
+        listLoaded.value = true
+      }
       return loaded
     } catch (caught) {
       if (generation === loadGeneration) error.value = errorMessageOf(caught, '加载账号失败')
@@ -83,6 +100,7 @@ export const useAccountsStore = defineStore('accounts', () => {
   /** The labels of every account by key, read without touching the list a page shows. */
   async function readAccountLabels(): Promise<Map<string, string>> {
     const listed = accountsOf(await apiRequest<unknown>(withQuery('/accounts', { include_disabled: 'true' })))
+    if (!listed) throw new UnreadableAnswerError(ACCOUNT_LIST_UNREADABLE)
     const labels = new Map<string, string>()
     for (const account of listed) {
       const label = account.label?.trim()
@@ -97,7 +115,9 @@ export const useAccountsStore = defineStore('accounts', () => {
   }
 
   async function saveAccount(record: AccountWriteRecord): Promise<AccountRecord> {
-    const created = await apiRequest<AccountRecord>('/accounts', jsonPost(record))
+    const bound = record.enabled ? { timeoutMs: ACCOUNT_ADD_TIMEOUT_MS, totalTimeoutMs: ACCOUNT_ADD_TIMEOUT_MS } : {}
+    const created = await apiRequest<unknown>('/accounts', { ...jsonPost(record), ...bound })
+    if (!isAccountRecord(created)) throw new UnreadableAnswerError('新账号')
     await reloadAll()
     return created
   }
@@ -233,6 +253,7 @@ export const useAccountsStore = defineStore('accounts', () => {
     loginSessions,
     loading,
     error,
+    listLoaded,
     accountByKey,
     accountsOfPlatform,
     loadAccounts,

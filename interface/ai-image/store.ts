@@ -3,7 +3,7 @@
 // returned, and `templates` holds the answer of the newest load (an older answer never overwrites it).
 import { defineStore } from 'pinia'
 import { ref, shallowRef } from 'vue'
-import { LONG_JOB_TIMEOUT_MS, apiRequest, errorMessageOf, jsonPut } from '@/core/request'
+import { LONG_JOB_TIMEOUT_MS, UnreadableAnswerError, apiRequest, errorMessageOf, isPlainRecord, jsonPut } from '@/core/request'
 import { signPreviewLinks } from '@/core/files'
 import {
   pathsToSign,
@@ -59,8 +59,11 @@ export const useAiImageStore = defineStore('ai-image', () => {
     templatesError.value = null
     lastPreviewUrlError.value = null
     try {
-      const answer = await apiRequest<{ templates?: AiImageTemplate[] }>('/ai-image/templates')
-      let list = Array.isArray(answer?.templates) ? answer.templates : []
+      const answer = await apiRequest<unknown>('/ai-image/templates')
+      if (!isPlainRecord(answer) || !Array.isArray(answer.templates)) throw new UnreadableAnswerError('模板列表')
+      let list = answer.templates.filter(
+        (entry): entry is AiImageTemplate => isPlainRecord(entry) && typeof entry.id === 'string',
+      )
       if (options.enabledOnly) list = list.filter((template) => template.enabled !== false)
       if (options.includePreviewUrls || options.includeCharacterReferenceUrls) {
         try {

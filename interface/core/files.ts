@@ -32,7 +32,8 @@ export const UPLOAD_TIMEOUT_MS = 600000
 
 /** Uploads the `files` parts of a form; the HTTP layer picks the multipart boundary. */
 export function uploadFiles(form: FormData): Promise<UploadAnswer> {
-  return apiRequest<UploadAnswer>('/files/upload', { method: 'POST', body: form, timeoutMs: UPLOAD_TIMEOUT_MS })
+  // Its length depends on the files: only silence ends it.
+  return apiRequest<UploadAnswer>('/files/upload', { method: 'POST', body: form, timeoutMs: UPLOAD_TIMEOUT_MS, totalTimeoutMs: 0 })
 }
 
 /** A watched upload sees its progress, so it is given up only after this long without any. */

@@ -102,6 +102,11 @@ function headerRecord(init: HeadersInit | undefined): Record<string, string> {
 /** Default silence bound of a request: no answer, or no new part of its body, for this long. */
 export const REQUEST_TIMEOUT_MS = 30000
 /**
+ * Default bound of a whole request, answer body included: a server that drips its answer a byte
+ * at a time is as stalled as a silent one, however often it shows a sign of life.
+ */
+export const REQUEST_TOTAL_TIMEOUT_MS = 60000
+/**
  * Silence bound of requests the server answers only once a long job is done (a queue reset,
  * a relay deployment, AI image generation): nothing comes back until then.
  */
@@ -111,12 +116,42 @@ export const MAX_ANSWER_BYTES = 32 * 1024 * 1024
 /** A failed answer is only read for its message; a larger body counts as not JSON. */
 const MAX_ERROR_BODY_BYTES = 1024 * 1024
 
+/** Shown for an answer that is not JSON, or JSON of a shape the caller cannot use. */
+export const UNREADABLE_ANSWER = '服务器返回的数据无法识别'
+
+/**
+ * Every bound is multiplied by this. It is 1 unless the page was started with a smaller
+ * `kovraRequestBoundScale` on its global object, which end-to-end tests set so that they see
+ * bounds end without waiting minutes; only shrinking is honoured.
+ */
+let boundScale = scaleOf((globalThis as { kovraRequestBoundScale?: unknown }).kovraRequestBoundScale)
+
+function scaleOf(value: unknown): number {
+  return typeof value === 'number' && value > 0 && value < 1 ? value : 1
+}
+
+/** Tests shrink every bound at once (1 restores them). */
+export function scaleRequestBounds(factor: number): void {
+  boundScale = scaleOf(factor)
+}
+
+/** A bound in milliseconds as it applies now. */
+export function requestBound(ms: number): number {
+  return ms * boundScale
+}
+
 export interface RequestOptions extends RequestInit {
   /**
    * Longest silence in milliseconds before the request is given up (`REQUEST_TIMEOUT_MS` when absent):
-   * it bounds the wait for the answer and each pause within its body, not the whole transfer.
+   * it bounds the wait for the answer and each pause within its body.
    */
   timeoutMs?: number
+  /**
+   * Longest time in milliseconds for the whole request, answer included (`REQUEST_TOTAL_TIMEOUT_MS`
+   * when absent, and never shorter than the silence bound). 0 leaves only the silence bound, for
+   * file transfers whose length depends on the files and that are watched by their progress.
+   */
+  totalTimeoutMs?: number
   /** Answer the body as text instead of parsed JSON, for callers that read large answers themselves. */
   asText?: boolean
 }
@@ -126,8 +161,31 @@ export function requestTimeoutError(ms: number): DOMException {
   return new DOMException(`请求超时：服务端 ${Math.ceil(ms / 1000)} 秒没有应答`, 'TimeoutError')
 }
 
+/** The abort reason of a request whose answer did not arrive whole in time; its name is `TimeoutError`. */
+export function requestTotalTimeoutError(ms: number): DOMException {
+  return new DOMException(`请求超时：服务端 ${Math.ceil(ms / 1000)} 秒内没有传完应答`, 'TimeoutError')
+}
+
 export function isTimeoutError(error: unknown): boolean {
   return (error as { name?: unknown } | null)?.name === 'TimeoutError'
+}
+
+/** An answer that is not JSON, or JSON of a shape the caller cannot use. */
+export class UnreadableAnswerError extends Error {
+  override readonly name = 'UnreadableAnswerError'
+  constructor(what = '') {
+    super(what ? `${what}：${UNREADABLE_ANSWER}` : UNREADABLE_ANSWER)
+  }
+}
+
+/** `answer` when `fits` accepts it; otherwise an `UnreadableAnswerError` naming `what` was loaded. */
+export function checkedAnswer<T>(answer: unknown, fits: (value: unknown) => value is T, what = ''): T {
+  if (!fits(answer)) throw new UnreadableAnswerError(what)
+  return answer
+}
+
+export function isPlainRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value)
 }
 
 export class AnswerTooLargeError extends Error {
@@ -137,10 +195,14 @@ export class AnswerTooLargeError extends Error {
   }
 }
 
-/** One abort signal for the caller's abort and a silence timer that each sign of life re-arms. */
-function silenceWatchdog(ms: number, caller: AbortSignal | null | undefined) {
+/**
+ * One abort signal for the caller's abort, a silence timer that each sign of life re-arms and,
+ * unless `totalMs` is 0, a timer for the whole request that nothing re-arms.
+ */
+function silenceWatchdog(ms: number, totalMs: number, caller: AbortSignal | null | undefined) {
   const controller = new AbortController()
   let timer: ReturnType<typeof setTimeout> | undefined
+  const whole = totalMs > 0 ? setTimeout(() => controller.abort(requestTotalTimeoutError(totalMs)), totalMs) : undefined
   const heard = () => {
     clearTimeout(timer)
     timer = setTimeout(() => controller.abort(requestTimeoutError(ms)), ms)
@@ -166,6 +228,7 @@ function silenceWatchdog(ms: number, caller: AbortSignal | null | undefined) {
     },
     end() {
       clearTimeout(timer)
+      clearTimeout(whole)
       caller?.removeEventListener('abort', forward)
     },
   }
@@ -209,7 +272,9 @@ export async function requestWith<T = unknown>(
   for (const [name, value] of Object.entries(credentialHeaders(connection))) {
     if (!present.has(name.toLowerCase())) headers[name] = value
   }
-  const watchdog = silenceWatchdog(options.timeoutMs ?? REQUEST_TIMEOUT_MS, options.signal)
+  const silenceMs = requestBound(options.timeoutMs ?? REQUEST_TIMEOUT_MS)
+  const totalMs = options.totalTimeoutMs === 0 ? 0 : Math.max(requestBound(options.totalTimeoutMs ?? REQUEST_TOTAL_TIMEOUT_MS), silenceMs)
+  const watchdog = silenceWatchdog(silenceMs, totalMs, options.signal)
   try {
     const response = await Promise.race([
       fetch(apiUrl(connection, path), {
@@ -225,9 +290,18 @@ export async function requestWith<T = unknown>(
     if (!response.ok) throw await apiErrorOf(response, watchdog)
     if (response.status === 204) return (options.asText ? '' : undefined) as T
     const text = await boundedText(response, MAX_ANSWER_BYTES, watchdog)
-    return (options.asText ? text : JSON.parse(text)) as T
+    return (options.asText ? text : parsedAnswer(text)) as T
   } finally {
     watchdog.end()
+  }
+}
+
+/** The decoder's own text ("Unexpected token '<'…") means nothing to a user. */
+function parsedAnswer(text: string): unknown {
+  try {
+    return JSON.parse(text)
+  } catch {
+    throw new UnreadableAnswerError()
   }
 }
 

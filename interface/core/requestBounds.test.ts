@@ -1,12 +1,23 @@
 // happy-dom's fetch cannot abort while its CORS preflight is pending; a browser can. These tests
 // need the abort, so this file skips the same-origin emulation.
 // @vitest-environment-options {"settings":{"fetch":{"disableSameOriginPolicy":true}}}
-import { afterEach, describe, expect, it, vi } from 'vitest'
+import { afterAll, afterEach, beforeAll, describe, expect, it, vi } from 'vitest'
 import type { ServerResponse } from 'node:http'
-import { AnswerTooLargeError, MAX_ANSWER_BYTES, isTimeoutError, requestWith } from './request'
+import {
+  AnswerTooLargeError,
+  LONG_JOB_TIMEOUT_MS,
+  MAX_ANSWER_BYTES,
+  UNREADABLE_ANSWER,
+  isTimeoutError,
+  requestWith,
+  scaleRequestBounds,
+  type RequestOptions,
+} from './request'
 import { UPLOAD_SILENCE_MS, uploadFilesWatched } from './files'
 import { adoptConnection } from './connection'
 import { startLoopbackServer, type LoopbackHandler, type LoopbackServer } from '../testing/loopbackServer'
+import { startTestSim, type RunningSim } from '../testing/sim'
+import { simControl } from '../testing/simControl'
 
 let server: LoopbackServer | null = null
 afterEach(async () => {
@@ -116,5 +127,55 @@ describe('watched upload', () => {
     } finally {
       vi.useRealTimers()
     }
+  })
+})
+
+describe('total bound, against a sim that drips its answers', () => {
+  const TOKEN = 'op-bounds'
+  let sim: RunningSim
+  beforeAll(async () => {
+    sim = await startTestSim({ seed: 'empty', token: TOKEN })
+  })
+  afterEach(async () => {
+    scaleRequestBounds(1)
+    await simControl(sim, 'faults', undefined, 'DELETE')
+  })
+  afterAll(async () => {
+    sim.app.server.closeAllConnections()
+    await sim.close()
+  })
+
+  const TOTAL_TIMEOUT = /^请求超时：服务端 \d+ 秒内没有传完应答$/
+  // A real answer, one byte every 40 ms: about 1.4 s in all, never silent for long.
+  const SLOW_BODY = { slow: 'x'.repeat(24) }
+  // Every bound shrunk 100 times: 300 ms of silence, 600 ms in all; a long job's 3 s.
+  const SHRUNK = 0.01
+
+  it.each<{ name: string; fault: Record<string, unknown>; scale: number; options: RequestOptions; expected: RegExp | unknown }>([
+    { name: 'an endless drip under the default bounds', fault: { kind: 'drip', gapMs: 50 }, scale: SHRUNK, options: {}, expected: TOTAL_TIMEOUT },
+    { name: 'an endless drip under the request’s own bounds', fault: { kind: 'drip', gapMs: 50 }, scale: 1, options: { timeoutMs: 300, totalTimeoutMs: 700 }, expected: TOTAL_TIMEOUT },
+    { name: 'a slow answer longer than the default total', fault: { kind: 'drip', gapMs: 40, body: SLOW_BODY }, scale: SHRUNK, options: {}, expected: TOTAL_TIMEOUT },
+    {
+      name: 'the same answer under a request’s own longer bound',
+      fault: { kind: 'drip', gapMs: 40, body: SLOW_BODY },
+      scale: SHRUNK,
+      options: { timeoutMs: LONG_JOB_TIMEOUT_MS, totalTimeoutMs: LONG_JOB_TIMEOUT_MS },
+      expected: SLOW_BODY,
+    },
+    { name: 'the same answer as a transfer bounded by silence only', fault: { kind: 'drip', gapMs: 40, body: SLOW_BODY }, scale: SHRUNK, options: { totalTimeoutMs: 0 }, expected: SLOW_BODY },
+    { name: 'a silence bound longer than the total, which the total never undercuts', fault: { kind: 'drip', gapMs: 40, body: SLOW_BODY }, scale: SHRUNK, options: { timeoutMs: LONG_JOB_TIMEOUT_MS }, expected: SLOW_BODY },
+    { name: 'an HTML page in place of JSON', fault: { kind: 'garbage' }, scale: 1, options: {}, expected: new RegExp(`^${UNREADABLE_ANSWER}$`) },
+  ])('$name', async ({ fault, scale, options, expected }) => {
+    await simControl(sim, 'faults', { ...fault, path: '/worker/status' })
+    scaleRequestBounds(scale)
+    const outcome = await requestWith({ baseUrl: sim.url, token: TOKEN }, '/worker/status', options).then(
+      (answer) => answer,
+      (error: Error) => {
+        if (expected === TOTAL_TIMEOUT) expect(isTimeoutError(error)).toBe(true)
+        return error.message
+      },
+    )
+    if (expected instanceof RegExp) expect(outcome).toMatch(expected)
+    else expect(outcome).toEqual(expected)
   })
 })

@@ -11,6 +11,27 @@ export interface ProcessingOptions {
   [field: string]: unknown
 }
 
+function isChoice(value: unknown): value is ProcessingChoice {
+  const entry = value as { label?: unknown; value?: unknown } | null
+  return typeof entry === 'object' && entry !== null && typeof entry.label === 'string' && typeof entry.value === 'string'
+}
+
+/**
+ * The options answer with its lists checked, or null when it is no such record: a list that is
+ * present must be a list, and entries without a text label and value are dropped.
+ */
+export function processingOptionsOf(answer: unknown): ProcessingOptions | null {
+  if (typeof answer !== 'object' || answer === null || Array.isArray(answer)) return null
+  const options: ProcessingOptions = { ...(answer as ProcessingOptions) }
+  for (const key of ['crop_priorities', 'watermarks'] as const) {
+    const list = options[key]
+    if (list === undefined || list === null) delete options[key]
+    else if (!Array.isArray(list)) return null
+    else options[key] = list.filter(isChoice)
+  }
+  return options
+}
+
 export interface ProcessingConfig {
   output_dir: string
   smart_crop_model_path: string

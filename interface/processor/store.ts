@@ -3,12 +3,13 @@
 import { defineStore } from 'pinia'
 import { computed, ref } from 'vue'
 import { fetchPreviewSignatures, previewLink } from '@/core/files'
-import { apiRequest, errorMessageOf, jsonPut } from '@/core/request'
+import { UnreadableAnswerError, apiRequest, errorMessageOf, isPlainRecord, jsonPut } from '@/core/request'
 import {
   cleanProcessingConfig,
   defaultProcessingConfig,
   isJobRunning,
   normalizeProcessingConfig,
+  processingOptionsOf,
   type ProcessingConfig,
   type ProcessingJob,
   type ProcessingJobRequest,
@@ -31,6 +32,8 @@ interface CachedSignature {
 
 export const useProcessingStore = defineStore('processing', () => {
   const options = ref<ProcessingOptions | null>(null)
+  /** Why the last options load failed, or null; `options` is then the last good answer, if any. */
+  const optionsError = ref<string | null>(null)
   const config = ref<ProcessingConfig>(defaultProcessingConfig())
   const currentJob = ref<ProcessingJob | null>(null)
   const loading = ref(false)
@@ -46,21 +49,31 @@ export const useProcessingStore = defineStore('processing', () => {
   const signatures = new Map<string, CachedSignature>()
 
   async function loadOptions(): Promise<ProcessingOptions> {
-    const answer = await apiRequest<ProcessingOptions>('/processing/options')
-    options.value = answer
-    return answer
+    optionsError.value = null
+    try {
+      const answer = processingOptionsOf(await apiRequest<unknown>('/processing/options'))
+      if (!answer) throw new UnreadableAnswerError('处理选项')
+      options.value = answer
+      return answer
+    } catch (caught) {
+      optionsError.value = errorMessageOf(caught, '处理选项加载失败')
+      throw caught
+    }
+  }
+
+  /** The answer's configuration laid over the defaults; an answer without one is refused, not read as defaults. */
+  function takeConfig(answer: unknown): ProcessingConfig {
+    if (!isPlainRecord(answer) || !isPlainRecord(answer.config)) throw new UnreadableAnswerError('素材处理设置')
+    config.value = normalizeProcessingConfig(answer.config)
+    return config.value
   }
 
   async function loadConfig(): Promise<ProcessingConfig> {
-    const answer = await apiRequest<{ config?: unknown }>('/config/processing')
-    config.value = normalizeProcessingConfig(answer?.config)
-    return config.value
+    return takeConfig(await apiRequest<unknown>('/config/processing'))
   }
 
   async function saveConfig(record: ProcessingConfig): Promise<ProcessingConfig> {
-    const answer = await apiRequest<{ config?: unknown }>('/config/processing', jsonPut(cleanProcessingConfig(record)))
-    config.value = normalizeProcessingConfig(answer?.config)
-    return config.value
+    return takeConfig(await apiRequest<unknown>('/config/processing', jsonPut(cleanProcessingConfig(record))))
   }
 
   function stopPolling(): void {
@@ -177,6 +190,7 @@ export const useProcessingStore = defineStore('processing', () => {
 
   return {
     options,
+    optionsError,
     config,
     currentJob,
     loading,

@@ -205,6 +205,16 @@ export function useProcessorPage() {
     await Promise.allSettled([tasks.refresh(), processing.loadOptions(), processing.loadConfig()])
   }
 
+  const optionsRetrying = ref(false)
+
+  /** The options again after a failed load; the failure shows until one succeeds. */
+  async function retryOptions(): Promise<void> {
+    if (optionsRetrying.value) return
+    optionsRetrying.value = true
+    await processing.loadOptions().catch(ignore)
+    optionsRetrying.value = false
+  }
+
   async function runAi(): Promise<void> {
     if (!aiOn.value) return fail(AI_OFF)
     if (form.ai_image_template_ids.length === 0) return fail(NO_TEMPLATE)
@@ -335,6 +345,8 @@ export function useProcessorPage() {
     pasteOnPage,
     openTemplates,
     loadTemplates,
+    optionsRetrying,
+    retryOptions,
     chooseTemplate,
     activate,
     run,

@@ -23,6 +23,8 @@ import { TaskListReader } from './taskListReader'
 const JSON_HEADERS = { 'Content-Type': 'application/json' }
 /** Background reads give up after this much silence, so a stalled one never holds the next. */
 export const READ_TIMEOUT_MS = 10000
+/** ... and after this long in all, so neither does one that drips its answer. */
+export const READ_TOTAL_TIMEOUT_MS = 30000
 export const TASK_LIST_NOT_ARRAY = '任务列表格式错误：服务端没有返回任务数组'
 export const DASHBOARD_NOT_RECORD = '工作台统计格式错误：服务端没有返回统计记录'
 
@@ -87,7 +89,7 @@ export const useTasksStore = defineStore('tasks', () => {
         do {
           dashboardWanted = false
           try {
-            const answer = await apiRequest<unknown>('/dashboard', { timeoutMs: READ_TIMEOUT_MS })
+            const answer = await apiRequest<unknown>('/dashboard', { timeoutMs: READ_TIMEOUT_MS, totalTimeoutMs: READ_TOTAL_TIMEOUT_MS })
             if (typeof answer !== 'object' || answer === null || Array.isArray(answer)) throw new Error(DASHBOARD_NOT_RECORD)
             dashboard.value = answer as DashboardRecord
             obtained = answer as DashboardRecord
@@ -115,7 +117,7 @@ export const useTasksStore = defineStore('tasks', () => {
       // Both are waited for, so `loading` covers the whole load even when one fails early.
       const [dashboardLoad, listLoad] = await Promise.allSettled([
         untilAborted(refreshDashboard(), options.signal),
-        apiRequest<string>('/tasks', { timeoutMs: READ_TIMEOUT_MS, signal: options.signal, asText: true }).then((text) =>
+        apiRequest<string>('/tasks', { timeoutMs: READ_TIMEOUT_MS, totalTimeoutMs: READ_TOTAL_TIMEOUT_MS, signal: options.signal, asText: true }).then((text) =>
           listReader.read(text),
         ),
       ])

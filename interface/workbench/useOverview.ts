@@ -33,7 +33,7 @@ export function useOverview(isPageActive: Readonly<Ref<boolean>>) {
       ],
       (message) => {
         loadError.value = message
-        if (message) errorOpen.value = true
+        errorOpen.value = message !== null
       },
     )
   }

@@ -63,6 +63,37 @@ describe('fault controls', () => {
     expect(seen).toEqual(['500 ', '500 ', '200 ', '200 '])
   })
 
+  it('drips a given answer a byte per gap, then answers normally', async () => {
+    await plan({ kind: 'drip', path: '/worker/status', body: { ok: 1 }, gapMs: 20 })
+    const response = await fetch(sim.url + '/worker/status', { headers: operator })
+    const reader = response.body!.getReader()
+    const chunks: string[] = []
+    for (;;) {
+      const { done, value } = await reader.read()
+      if (done) break
+      chunks.push(Buffer.from(value).toString())
+    }
+    expect(response.status).toBe(200)
+    expect(chunks.join('')).toBe('{"ok":1}')
+    // Byte by byte: a read never sees more than a couple of them at once.
+    expect(chunks.length).toBeGreaterThanOrEqual(4)
+    expect(await outcome('/worker/status')).toMatch(/^200 \{/)
+  })
+
+  it('drips blanks without end until the faults are cleared', async () => {
+    await plan({ kind: 'drip', path: '/accounts', gapMs: 10 })
+    const response = await fetch(sim.url + '/accounts', { headers: operator })
+    const reader = response.body!.getReader()
+    let received = ''
+    while (received.length < 5) received += Buffer.from((await reader.read()).value!).toString()
+    expect(received.trim()).toBe('')
+    expect((await simCall(sim, {}, 'GET', '/__sim/faults')).body).toMatchObject({ held: 1 })
+    await simCall(sim, {}, 'DELETE', '/__sim/faults')
+    // Without a length the answer runs until the connection closes, which the clearing does.
+    const rest = async (): Promise<string> => ((await reader.read()).done ? 'ended' : rest())
+    await expect(rest()).resolves.toBe('ended')
+  })
+
   it('holds the realtime handshake like any request', async () => {
     await plan({ kind: 'hang', path: '/ws/events' })
     const socket = new WebSocket(sim.url.replace('http', 'ws') + '/ws/events', ['kovra', `kovra-token.${OPERATOR}`])
@@ -76,7 +107,8 @@ describe('fault controls', () => {
   })
 
   it.each([
-    [{ kind: 'explode' }, 'kind must be one of status, hang, drop, garbage, answer'],
+    [{ kind: 'explode' }, 'kind must be one of status, hang, drop, garbage, answer, drip'],
+    [{ kind: 'drip', gapMs: 0 }, 'gapMs must be 1-60000'],
     [{ kind: 'hang', times: 0 }, 'times must be a positive integer or "always"'],
     [{ kind: 'status', status: 200 }, 'status must be 400-599'],
     [[{ kind: 'drop' }, { kind: 'drop', except: '/x' }], 'except must list paths'],

@@ -1,12 +1,13 @@
 // Injected faults for resilience tests, only with --test-controls: requests answered with an
-// error status, held without an answer, cut off, answered with text that is not JSON, or
-// answered 200 with a JSON body of the wrong shape.
+// error status, held without an answer, cut off, answered with text that is not JSON (an HTML
+// page), answered 200 with a JSON body of the wrong shape, or answered a byte at a time.
 // The realtime upgrade passes through here too, so the channel sees the same faults.
 import type { FastifyPluginAsync, FastifyReply, FastifyRequest } from 'fastify'
+import type { OutgoingHttpHeaders } from 'node:http'
 import type { Socket } from 'node:net'
 import type { SimState } from '../state'
 
-export const FAULT_KINDS = ['status', 'hang', 'drop', 'garbage', 'answer'] as const
+export const FAULT_KINDS = ['status', 'hang', 'drop', 'garbage', 'answer', 'drip'] as const
 export type FaultKind = (typeof FAULT_KINDS)[number]
 
 export interface PlannedFault {
@@ -19,13 +20,18 @@ export interface PlannedFault {
   times?: number | 'always'
   /** Status of a `status` fault (default 500). */
   status?: number
-  /** JSON body of an `answer` fault (default an empty object). */
+  /**
+   * JSON body of an `answer` fault (default an empty object); of a `drip` fault, the answer it
+   * sends a byte at a time and then ends (without one it sends blanks until cut off).
+   */
   body?: unknown
+  /** Pause of a `drip` fault between two bytes, in milliseconds (default 500). */
+  gapMs?: number
 }
 
 interface FaultBook {
   planned: PlannedFault[]
-  /** Sockets of requests held without an answer; ended when the faults are cleared. */
+  /** Sockets of requests held without an answer or dripping one; ended when the faults are cleared. */
   held: Set<Socket>
   injected: Record<FaultKind, number>
 }
@@ -34,7 +40,7 @@ function faultBook(state: SimState): FaultBook {
   return state.resource('faults', () => ({
     planned: [],
     held: new Set<Socket>(),
-    injected: { status: 0, hang: 0, drop: 0, garbage: 0, answer: 0 },
+    injected: { status: 0, hang: 0, drop: 0, garbage: 0, answer: 0, drip: 0 },
   }))
 }
 
@@ -50,6 +56,9 @@ function faultProblem(fault: PlannedFault): string | null {
   }
   if (fault.status !== undefined && !(Number.isInteger(fault.status) && fault.status >= 400 && fault.status <= 599)) {
     return 'status must be 400-599'
+  }
+  if (fault.gapMs !== undefined && !(Number.isInteger(fault.gapMs) && fault.gapMs >= 1 && fault.gapMs <= 60000)) {
+    return 'gapMs must be 1-60000'
   }
   if (fault.except !== undefined && !(Array.isArray(fault.except) && fault.except.every((item) => typeof item === 'string'))) {
     return 'except must list paths'
@@ -100,11 +109,49 @@ export function faultHook(state: SimState) {
         return
       case 'hang':
         reply.hijack()
-        book.held.add(socket)
-        socket.once('close', () => book.held.delete(socket))
+        hold(book, socket)
+        return
+      case 'drip':
+        reply.hijack()
+        hold(book, socket)
+        drip(reply, fault, () => book.held.delete(socket))
         return
     }
   }
+}
+
+function hold(book: FaultBook, socket: Socket): void {
+  book.held.add(socket)
+  socket.once('close', () => book.held.delete(socket))
+}
+
+/**
+ * A stalled server that still shows a sign of life: 200 at once, then one byte per gap, of the
+ * given body (then the end) or of blanks, which JSON allows before a value, for ever.
+ */
+function drip(reply: FastifyReply, fault: PlannedFault, ended: () => void): void {
+  const response = reply.raw
+  const bytes = fault.body === undefined ? null : Buffer.from(JSON.stringify(fault.body))
+  // The headers set so far (the cross-origin ones) go along, so a browser reads the answer.
+  response.writeHead(200, {
+    ...(reply.getHeaders() as OutgoingHttpHeaders),
+    'content-type': 'application/json',
+    connection: 'close',
+    ...(bytes ? { 'content-length': bytes.length } : {}),
+  })
+  let sent = 0
+  const timer = setInterval(() => {
+    if (response.destroyed) return clearInterval(timer)
+    if (!bytes) return void response.write(' ')
+    response.write(bytes.subarray(sent, sent + 1))
+    sent += 1
+    if (sent >= bytes.length) {
+      clearInterval(timer)
+      ended()
+      response.end()
+    }
+  }, fault.gapMs ?? 500)
+  response.once('close', () => clearInterval(timer))
 }
 
 export const faultControlRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, { state }) => {

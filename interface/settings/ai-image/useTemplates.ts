@@ -15,6 +15,8 @@ export function useTemplates() {
   const templates = ref<AiImageTemplate[]>([])
   const loading = ref(false)
   const message = ref('')
+  /** Why the list could not be loaded; the grid is not shown then, as it would not be the server's. */
+  const loadError = ref('')
   const selectedId = ref('')
   const deleting = ref(false)
   const pendingDelete = ref<AiImageTemplate | null>(null)
@@ -48,11 +50,12 @@ export function useTemplates() {
   async function load(): Promise<void> {
     loading.value = true
     message.value = ''
+    loadError.value = ''
     try {
       templates.value = await aiImage.loadTemplates({ includePreviewUrls: true, includeCharacterReferenceUrls: true })
       if (!templates.value.some((template) => template.id === selectedId.value)) selectedId.value = templates.value[0]?.id ?? ''
     } catch (failure) {
-      message.value = errorMessageOf(failure, '模板加载失败')
+      loadError.value = errorMessageOf(failure, '请稍后重试')
     } finally {
       loading.value = false
     }
@@ -168,6 +171,7 @@ export function useTemplates() {
     templates,
     loading,
     message,
+    loadError,
     selectedId,
     deleting,
     pendingDelete,

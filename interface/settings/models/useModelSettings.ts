@@ -2,7 +2,7 @@
 // footer button; the reasoning switch saves the language model at once.
 import { computed, reactive, ref } from 'vue'
 import { useAiImageStore } from '@/ai-image/store'
-import { apiRequest, jsonPost, jsonPut } from '@/core/request'
+import { UnreadableAnswerError, apiRequest, isPlainRecord, jsonPost, jsonPut } from '@/core/request'
 import { failureMessage, showSettingsResult } from '../saveStatus'
 import { useSnapshot } from '../useSnapshot'
 import {
@@ -34,16 +34,25 @@ function useModelRecord(snapshotOf: (record: ModelConfig) => unknown, afterRead:
   const clearedKeys = reactive(new Set<string>())
   const { dirty, take } = useSnapshot(() => snapshotOf(record.value))
 
-  async function load(request: () => Promise<ModelAnswer>): Promise<void> {
+  /** Why the last load failed; the record on screen is then not the server's. */
+  const loadError = ref('')
+  /** A load has succeeded: the record is the server's (with any edits since). */
+  const loaded = ref(false)
+
+  async function load(request: () => Promise<ModelAnswer>, what: string): Promise<void> {
     loading.value = true
+    loadError.value = ''
     try {
       const answer = await request()
-      record.value = afterRead(modelConfigOf(answer?.config))
-      effective.value = answer?.effective ?? null
+      if (!isPlainRecord(answer) || !isPlainRecord(answer.config)) throw new UnreadableAnswerError(what)
+      record.value = afterRead(modelConfigOf(answer.config))
+      effective.value = answer.effective ?? null
       clearedKeys.clear()
       take()
-    } catch {
+      loaded.value = true
+    } catch (failure) {
       effective.value = null
+      loadError.value = failureMessage(failure, `${what}加载失败`)
     } finally {
       loading.value = false
     }
@@ -75,7 +84,7 @@ function useModelRecord(snapshotOf: (record: ModelConfig) => unknown, afterRead:
     else clearedKeys.add(record.value.provider)
   }
 
-  return { record, loading, saving, effective, dirty, clearedKeys, load, save, typeKey }
+  return { record, loading, saving, effective, dirty, clearedKeys, loadError, loaded, load, save, typeKey }
 }
 
 export type ModelSection = 'llm' | 'ai-image-model'
@@ -93,8 +102,8 @@ export function useModelSettings() {
 
   async function load(): Promise<void> {
     await Promise.all([
-      llm.load(() => apiRequest<ModelAnswer>('/config/llm')),
-      image.load(() => aiImage.loadModelConfig() as Promise<ModelAnswer>),
+      llm.load(() => apiRequest<ModelAnswer>('/config/llm'), '多模态模型设置'),
+      image.load(() => aiImage.loadModelConfig() as Promise<ModelAnswer>, '生图模型设置'),
     ])
   }
 
@@ -102,10 +111,11 @@ export function useModelSettings() {
   const saveImage = () => image.save((body) => aiImage.saveModelConfig(body) as Promise<ModelAnswer>, withCurrentProviderStored)
 
   async function save(): Promise<void> {
-    if (loading.value || saving.value) return
+    if (loading.value || saving.value || !(llm.loaded.value || image.loaded.value)) return
     try {
-      await saveLlm()
-      await saveImage()
+      // A record that never loaded would send the defaults over the server's settings.
+      if (llm.loaded.value) await saveLlm()
+      if (image.loaded.value) await saveImage()
       showSettingsResult(true, '保存成功')
     } catch (failure) {
       showSettingsResult(false, '保存失败', failureMessage(failure))
@@ -113,7 +123,7 @@ export function useModelSettings() {
   }
 
   async function toggleThinking(): Promise<void> {
-    if (llm.saving.value || llm.loading.value) return
+    if (llm.saving.value || llm.loading.value || !llm.loaded.value) return
     const record = llm.record.value
     record.enable_thinking = !record.enable_thinking
     try {

@@ -12,12 +12,23 @@ export function useProcessingSettings() {
   const saving = ref(false)
   const { dirty, take } = useSnapshot(() => snapshotRecord(form.value))
 
+  /** Why the last load failed; the form is then not the server's and is not shown. */
+  const loadError = ref('')
+  /** A load has succeeded: the form holds the server's configuration (with any edits since). */
+  const loaded = ref(false)
+  const loading = ref(false)
+
   async function load(): Promise<void> {
+    loading.value = true
+    loadError.value = ''
     try {
       form.value = formOf(await processing.loadConfig())
       take()
-    } catch {
-      // The form keeps what it holds.
+      loaded.value = true
+    } catch (failure) {
+      loadError.value = failureMessage(failure, '素材处理设置加载失败')
+    } finally {
+      loading.value = false
     }
   }
 
@@ -30,7 +41,8 @@ export function useProcessingSettings() {
   }
 
   async function save(): Promise<void> {
-    if (saving.value) return
+    // A form that never loaded would send the defaults over the server's configuration.
+    if (saving.value || !loaded.value) return
     saving.value = true
     try {
       await send()
@@ -43,7 +55,7 @@ export function useProcessingSettings() {
   }
 
   async function toggleSmartCrop(): Promise<void> {
-    if (saving.value) return
+    if (saving.value || !loaded.value) return
     const previous = form.value.smart_crop_enabled
     form.value.smart_crop_enabled = !previous
     saving.value = true
@@ -58,5 +70,5 @@ export function useProcessingSettings() {
     }
   }
 
-  return { form, saving, dirty, load, save, toggleSmartCrop }
+  return { form, saving, dirty, loadError, loaded, loading, load, save, toggleSmartCrop }
 }
