@@ -269,5 +269,31 @@ TEST_F(ExportTest, ACancelKeepsFinishedFilesAndRemovesThePartlyWrittenOne) {
   EXPECT_TRUE(names_in(temp / "early").empty());
 }
 
+// A server that stops sending leaves no byte to notice a cancel by: it must end the export anyway,
+// whether the server stalls before its answer or in the middle of the body. (The low-speed limit,
+// 30 s, bounds the test should the cancel go unseen.)
+TEST_F(ExportTest, ACancelEndsATransferStalledByTheServer) {
+  const std::string id = "export-stalled";
+  server.route("/before-head.mp4", [&](const testing::HttpRequest&, testing::HttpResponder& out) {
+    ExportCancellations::shared().request({{"exportId", id + "-head"}});
+    out.wait_until_closed();
+  });
+  server.route("/mid-body.mp4", [](const testing::HttpRequest&, testing::HttpResponder& out) {
+    if (out.head(200, {{"Content-Type", "video/mp4"}, {"Content-Length", "100000"}}) && out.raw(generated_bytes(0, 4096)))
+      out.wait_until_closed();
+  });
+  // The mid-body cancel comes once bytes arrived, after the last look a write gives it.
+  HostEventSink cancel_after_bytes = [&](std::string, json payload) {
+    if (payload["fileBytes"].get<std::uint64_t>() > 0) ExportCancellations::shared().request({{"exportId", id + "-body"}});
+  };
+  for (const auto& [path, suffix] : std::vector<std::pair<std::string, std::string>>{{"/before-head.mp4", "-head"}, {"/mid-body.mp4", "-body"}}) {
+    const fs::path folder = dir(suffix);
+    json args = request(folder.string(), {file(path)});
+    args["request"]["exportId"] = id + suffix;
+    EXPECT_EQ(command_error([&] { export_processing_results(args, cancel_after_bytes); }), "导出已取消") << path;
+    EXPECT_TRUE(names_in(folder).empty()) << path;
+  }
+}
+
 }  // namespace
 }  // namespace kovra::commands
