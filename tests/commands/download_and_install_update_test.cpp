@@ -107,20 +107,20 @@ TEST_F(UpdateTest, ADebianPackageGoesToTheDesktopsProgramForItsType) {
   using Opened = testing::RecordingLauncher::Opened;
   const fs::path saved = folder / "kovra_1.1.0_amd64.deb";
   const std::pair<std::string, std::string> handed_over{saved.string(), "application/vnd.debian.binary-package"};
+  const char* const start_failure = "Failed to execute child process “gdebi-gtk” (No such file or directory)";
   const struct {
     const char* label;
-    Opened answer;
+    Opened::Result answer;
     std::string error;
     std::optional<fs::path> left_for_the_user;
   } cases[] = {
-      {"opened", {Opened::Result::opened, ""}, "(no error)", std::nullopt},
-      {"no program for the type", {Opened::Result::no_handler, ""}, "(no error)", saved},
-      {"the program fails to start", {Opened::Result::failed, "Failed to execute child process “gdebi-gtk” (No such file or directory)"},
-       "启动安装程序失败：Failed to execute child process “gdebi-gtk” (No such file or directory)", std::nullopt},
+      {"opened", Opened::Result::opened, "(no error)", std::nullopt},
+      {"no program for the type", Opened::Result::no_handler, "(no error)", saved},
+      {"the program fails to start", Opened::Result::failed, std::string("启动安装程序失败：") + start_failure, std::nullopt},
   };
   for (const auto& c : cases) {
     testing::RecordingLauncher desktop;
-    desktop.answer_opens_with(c.answer);
+    desktop.answer_opens_with({c.answer, c.answer == Opened::Result::failed ? start_failure : ""});
     std::optional<fs::path> left;
     const std::string error = command_error([&] { left = install_update(request("/dl/kovra_1.1.0_amd64.deb"), folder, desktop); });
     EXPECT_EQ(error, c.error) << c.label;
