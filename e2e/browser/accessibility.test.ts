@@ -48,8 +48,11 @@ beforeAll(() => {
 })
 
 describe.each(THEMES)('%s theme', (theme) => {
-  it('connection form', async () => {
+  it('connection form, both modes', async () => {
     const page = await open({ theme })
+    await settled(page, page.getByRole('heading', { name: '设备连接' }))
+    await expectNoFindings(page)
+    await page.getByRole('button', { name: '管理员维护' }).click()
     await settled(page, page.getByRole('heading', { name: '管理员维护' }))
     await expectNoFindings(page)
   })

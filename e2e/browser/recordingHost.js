@@ -2,8 +2,12 @@
 // Plain JavaScript, loaded untransformed with `context.addInitScript({ path })`, so it runs in the
 // page before the interface's scripts. Window operations are recorded in `window.__kovraHostCalls`;
 // host events are raised with `window.__kovraEmitHostEvent(name, payload)`; commands are refused as a
-// host without them would; `close()` raises `close-requested`, as the real host does while the page
-// listens for it.
+// host without them would, unless a test answers them through `window.__kovraTestCommands[name]`
+// (a function of the arguments, set by an init script); `close()` raises `close-requested`, as the
+// real host does while the page listens for it. `window.__kovraTestPlatform` is the platform the
+// host reports (none by default, as an older host). The protected storage keeps its secrets in the
+// session storage, so they last across a reload as in the real host; with
+// `window.__kovraTestSecretsUnavailable` set it refuses every call, as without a Secret Service.
 ;(() => {
   const calls = []
   const listeners = new Map()
@@ -17,9 +21,24 @@
   w.__kovraEmitHostEvent = (name, payload) => {
     for (const listener of listeners.values()) if (listener.name === name) listener.handler(payload)
   }
+  const SECRETS = '__kovra-test-secrets'
+  const secrets = () => JSON.parse(sessionStorage.getItem(SECRETS) ?? '{}')
+  const secretOp = (name, run) => async (...args) => {
+    calls.push(name)
+    if (w.__kovraTestSecretsUnavailable) throw new Error('系统安全存储不可用：The name org.freedesktop.secrets was not provided by any .service files')
+    const all = secrets()
+    const answer = run(all, ...args)
+    sessionStorage.setItem(SECRETS, JSON.stringify(all))
+    return answer
+  }
   w.kovraHost = {
-    invoke: async (command) => {
+    get platform() {
+      return w.__kovraTestPlatform
+    },
+    invoke: async (command, args) => {
       calls.push(`invoke:${command}`)
+      const answer = w.__kovraTestCommands?.[command]
+      if (answer) return answer(args)
       throw new Error(`command ${command} is not available in this test`)
     },
     window: {
@@ -53,6 +72,10 @@
       emitTo: record_('event.emitTo'),
     },
     opener: { openUrl: record_('opener.openUrl'), revealItemInDir: record_('opener.revealItemInDir') },
-    secrets: { get: async () => null, set: record_('secrets.set'), remove: record_('secrets.remove') },
+    secrets: {
+      get: secretOp('secrets.get', (all, key) => all[key] ?? null),
+      set: secretOp('secrets.set', (all, key, value) => void (all[key] = value)),
+      remove: secretOp('secrets.remove', (all, key) => void delete all[key]),
+    },
   }
 })()

@@ -40,6 +40,7 @@ describe('a server that answers only who the caller is', () => {
 
   it('still lets the operator in from the connection form', async () => {
     const page = await open()
+    await page.getByRole('button', { name: '管理员维护' }).click()
     await page.getByRole('heading', { name: '管理员维护' }).waitFor()
     await plan(IDENTITY_ONLY)
     await page.getByLabel('服务端地址').fill(env.sim.url)
@@ -50,6 +51,7 @@ describe('a server that answers only who the caller is', () => {
 
   it('says which characters of a token the realtime channel cannot carry', async () => {
     const page = await open()
+    await page.getByRole('button', { name: '管理员维护' }).click()
     await page.getByLabel('服务端地址').fill(env.sim.url)
     await page.getByLabel('管理员令牌').fill('abc=def/g')
     await page.getByRole('button', { name: '管理员连接' }).click()

@@ -30,16 +30,79 @@ async function dashboardRequests(): Promise<number> {
   return ((await answer.json()) as { count: number }).count
 }
 
+/** The panel's store of `id`, read in the page. */
+function storeValue<T>(page: Page, id: string, member: string): Promise<T> {
+  return page.evaluate(
+    ([store, key]) => {
+      const app = (document.getElementById('app') as unknown as { __vue_app__: any }).__vue_app__
+      return app.config.globalProperties.$pinia._s.get(store)[key]
+    },
+    [id, member],
+  )
+}
+
 describe('start-up and connection form', () => {
   it('shows the connection form when no credential is stored', async () => {
     const page = await env.openPanel()
+    await page.getByRole('heading', { name: '设备连接' }).waitFor()
+    expect(await page.getByRole('button', { name: '连接', exact: true }).isDisabled()).toBe(true)
+    await page.getByRole('button', { name: '管理员维护' }).click()
     await page.getByRole('heading', { name: '管理员维护' }).waitFor()
     expect(await page.getByRole('button', { name: '管理员连接' }).isDisabled()).toBe(true)
     expect(await rail(page).count()).toBe(0)
   })
 
+  it('lets a device in with its credential and remembers it, in the protected storage, across a reload', async () => {
+    const page = await env.openPanel({ host: true })
+    await page.getByRole('heading', { name: '设备连接' }).waitFor()
+    expect(await page.getByRole('button', { name: '设备连接' }).getAttribute('aria-pressed')).toBe('true')
+    await expect.poll(() => page.getByText('设备凭据保存在系统安全存储中，下次启动自动连接。').isVisible()).toBe(true)
+    await page.getByLabel('服务端地址').fill(env.sim.url)
+    await page.getByLabel('设备凭据').fill('dev_wrong')
+    await page.getByLabel('设备凭据').press('Enter')
+    await expect.poll(() => page.locator('[data-toast]').textContent()).toContain('设备连接失败')
+
+    await page.getByLabel('设备凭据').fill(DEMO_DEVICES.shopA)
+    await page.getByRole('button', { name: '连接', exact: true }).click()
+    await rail(page).waitFor()
+    expect(await storeValue(page, 'backend', 'currentUser')).toMatchObject({ id: 'u-shop-a' })
+    // The credential went to the protected storage, never into the plain record.
+    await expect.poll(() => hostCalls(page)).toContain('secrets.set')
+    const record = JSON.parse((await page.evaluate(() => localStorage.getItem('kovra-server-config'))) ?? 'null')
+    expect(record).toMatchObject({ baseUrl: env.sim.url, authMode: 'device', deviceToken: '', token: '' })
+
+    await page.reload()
+    await rail(page).waitFor()
+    expect([await storeValue(page, 'backend', 'authMode'), await storeValue(page, 'backend', 'currentDevice')]).toEqual(['device', expect.objectContaining({ id: 'dev-a1' })])
+    expect(await page.getByRole('heading', { name: '设备连接' }).count()).toBe(0)
+  })
+
+  it('says once that a credential cannot be remembered without a protected storage', async () => {
+    const page = await env.openPanel({ host: true, initScript: () => void ((window as any).__kovraTestSecretsUnavailable = true) })
+    await page.getByLabel('服务端地址').fill(env.sim.url)
+    await page.getByLabel('设备凭据').fill(DEMO_DEVICES.shopB)
+    await page.getByRole('button', { name: '连接', exact: true }).click()
+    await rail(page).waitFor()
+    await expect.poll(() => page.locator('[data-toast]').textContent()).toContain('无法记住连接凭据，下次启动需要重新输入。')
+  })
+
+  it('fills in the address of the operator’s last maintenance login and says the login is not kept', async () => {
+    // What a release build leaves after an operator login: the address, and no credential.
+    const page = await env.openPanel({
+      initScript: new Function(`localStorage.setItem('kovra-server-config', ${JSON.stringify(JSON.stringify({ operatorBaseUrl: 'http://127.0.0.1:38999' }))})`) as () => void,
+    })
+    await page.getByRole('heading', { name: '管理员维护' }).waitFor()
+    expect(await page.getByLabel('服务端地址').inputValue()).toBe('http://127.0.0.1:38999')
+    expect(await page.getByLabel('管理员令牌').inputValue()).toBe('')
+    expect(await page.getByText('管理员维护登录不会被记住，下次启动需重新输入令牌（服务端地址会保留）。').isVisible()).toBe(true)
+    // The device mode keeps its own address: the built-in default.
+    await page.getByRole('button', { name: '设备连接' }).click()
+    expect(await page.getByLabel('服务端地址').inputValue()).toBe('http://127.0.0.1:9')
+  })
+
   it('refuses a wrong operator token with a toast and lets the right one in', async () => {
     const page = await env.openPanel()
+    await page.getByRole('button', { name: '管理员维护' }).click()
     await page.getByLabel('服务端地址').fill(env.sim.url)
     await page.getByLabel('管理员令牌').fill('wrong-token')
     await page.getByLabel('管理员令牌').press('Enter')
@@ -210,6 +273,57 @@ describe('status centre', () => {
     await toggle.waitFor()
     expect(await toggle.isDisabled()).toBe(true)
     expect(await page.locator('[data-status-centre]').getByText('中转服务').count()).toBe(0)
+  })
+})
+
+describe('update prompt on Linux (recording host bridge)', () => {
+  /** The host reports Linux; its update command answers `answer` and keeps the request it got. */
+  function linuxHost(answer: unknown) {
+    return new Function(`
+      window.__kovraTestPlatform = 'linux'
+      window.__kovraTestCommands = {
+        download_and_install_update: (args) => { window.__installRequest = args.request; return ${JSON.stringify(answer)} },
+      }`) as () => void
+  }
+
+  it.each([
+    ['handed to the desktop’s package installer', null, '安装程序已打开，请按提示完成安装，然后重新启动 KOVRA。'],
+    [
+      'saved where no program opens it',
+      { saved_path: '/tmp/KOVRA/updates/KOVRA_1.1.0_all.deb' },
+      '没有找到可以打开安装包的程序，安装包已保存在 /tmp/KOVRA/updates/KOVRA_1.1.0_all.deb，请手动安装后重新启动 KOVRA。',
+    ],
+  ])('fetches the Debian package, and once it is %s lets the user go on', async (_case, answer, said) => {
+    await env.simControl('PUT', '/__sim/client-update', { mode: 'mandatory' })
+    try {
+      const page = await env.openPanel({ deviceToken: DEMO_DEVICES.shopA, host: true, initScript: linuxHost(answer) })
+      const prompt = page.getByRole('dialog', { name: '发现新版本' })
+      await prompt.waitFor()
+      expect(await prompt.getByRole('button', { name: '继续使用' }).count()).toBe(0)
+      await prompt.getByRole('button', { name: '立即更新' }).click()
+      await expect.poll(() => prompt.locator('[data-update-hand-over]').textContent()).toContain(said)
+      const request = await page.evaluate(() => (window as any).__installRequest)
+      expect(request).toMatchObject({ file_name: 'KOVRA_1.1.0_all.deb', headers: [{ name: 'Authorization', value: `Bearer ${DEMO_DEVICES.shopA}` }] })
+
+      await prompt.getByRole('button', { name: '继续使用' }).click()
+      await prompt.waitFor({ state: 'hidden' })
+      await rail(page).locator('[data-nav-item][aria-label="设置"]').click()
+      await expect.poll(() => new URL(page.url()).pathname).toBe('/settings')
+    } finally {
+      await env.simControl('PUT', '/__sim/client-update', { mode: 'none' })
+    }
+  })
+
+  it('gives no prompt when the server has nothing for Linux', async () => {
+    await env.simControl('PUT', '/__sim/client-update', { mode: 'mandatory', platforms: ['windows'] })
+    try {
+      const page = await env.openPanel({ deviceToken: DEMO_DEVICES.shopA, host: true, initScript: linuxHost(null) })
+      await rail(page).waitFor()
+      await expect.poll(() => storeValue(page, 'backend', 'clientUpdateStatus')).toBe('latest')
+      expect(await page.getByRole('dialog', { name: '发现新版本' }).count()).toBe(0)
+    } finally {
+      await env.simControl('PUT', '/__sim/client-update', { mode: 'none', platforms: ['windows', 'linux'] })
+    }
   })
 })
 

@@ -101,7 +101,9 @@ describe('host commands from the panel', () => {
     // It was downloaded with the operator's credential (the installer route demands one) into the
     // app's temporary folder; the refusal came before any attempt to start it, and a file that did
     // not verify is not left under the installer's name (nor under its download name).
-    const installer = offeredInstaller(sim.state)
+    // This host runs on Linux, so it was offered the Debian package.
+    const installer = offeredInstaller(sim.state, 'linux')!
+    expect(installer.file.endsWith('.deb')).toBe(true)
     const updates = join(scratch, 'tmp', 'KOVRA', 'updates')
     expect(existsSync(join(updates, installer.file))).toBe(false)
     expect(readdirSync(updates)).toEqual([])

@@ -69,9 +69,11 @@ export async function connectThroughForm(session: Session, address: string, toke
   const backend = storeExpression('backend')
   await session.until(
     'the connection form',
-    `${backend}.startupStatus === 'setup' && document.getElementById('kv-connect-token') !== null`,
+    `${backend}.startupStatus === 'setup' && document.getElementById('kv-connect-address') !== null`,
     30000,
   )
+  await session.execute(`[...document.querySelectorAll('button[aria-pressed]')].find((b) => b.textContent.trim() === '管理员维护').click()`)
+  await session.until('the operator token field', `document.getElementById('kv-connect-token') !== null`, 5000)
   await session.execute(
     `const [address, token] = arguments
     for (const [id, value] of [['kv-connect-address', address], ['kv-connect-token', token]]) {

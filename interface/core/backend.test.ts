@@ -88,7 +88,41 @@ describe('connect', () => {
     expect(storedRecord()).toBeNull()
     await backend.store.updateServerConnection(` ${backend.sim.url}/ `, ` ${OPERATOR} `)
     expect(backend.store.startupStatus).toBe('ready')
-    expect(storedRecord()).toMatchObject({ baseUrl: backend.sim.url, authMode: 'admin', token: '' })
+    // This build does not honour an operator login at start: only its address is remembered.
+    expect(storedRecord()).toEqual({ operatorBaseUrl: backend.sim.url })
+  })
+
+  it('remembers a device login across a reload, and keeps it through a later operator login', async () => {
+    const host = installRecordingHost()
+    try {
+      await expect(backend.store.connectDevice(backend.sim.url, 'wrong')).rejects.toBeInstanceOf(ApiError)
+      expect([storedRecord(), host.secrets.size]).toEqual([null, 0])
+      await backend.store.connectDevice(` ${backend.sim.url}/ `, ` ${SHOP_A_DEVICE} `)
+      await vi.waitFor(() => expect(host.secrets.size).toBe(1))
+      await backend.store.updateServerConnection(backend.sim.url, OPERATOR)
+      expect(backend.store.isAdmin).toBe(true)
+      expect(storedRecord()).toMatchObject({ authMode: 'device', deviceToken: '', operatorBaseUrl: backend.sim.url })
+
+      // The next start: the device connects by itself, with the credential from the protected storage.
+      backend.renewStore()
+      await expect(backend.store.startAutoConnect()).resolves.toBe(true)
+      expect([backend.store.authMode, backend.store.currentDevice?.id, backend.store.isAdmin]).toEqual(['device', 'dev-a1', false])
+      expect(backend.store.credentialStorageError).toBeNull()
+    } finally {
+      host.remove()
+    }
+  })
+
+  it('says once that a credential cannot be remembered without a protected storage', async () => {
+    const host = installRecordingHost()
+    host.failSecrets = true
+    try {
+      await backend.store.connectDevice(backend.sim.url, SHOP_A_DEVICE)
+      await vi.waitFor(() => expect(backend.store.credentialStorageError).toBe('Secret Service unavailable'))
+      expect(backend.store.status).toBe('ready')
+    } finally {
+      host.remove()
+    }
   })
 
   it('goes back to the working connection when a new address fails', async () => {
@@ -96,7 +130,7 @@ describe('connect', () => {
     await expect(backend.store.updateServerConnection('http://127.0.0.1:9', OPERATOR)).rejects.toThrow()
     expect(backend.store.status).toBe('ready')
     expect(backend.store.baseUrl).toBe(backend.sim.url)
-    expect(storedRecord()).toMatchObject({ baseUrl: backend.sim.url })
+    expect(storedRecord()).toEqual({ operatorBaseUrl: backend.sim.url })
     await vi.waitFor(() => expect(backend.store.realtimeStatus).toBe('connected'))
   })
 })

@@ -159,6 +159,17 @@ export const useBackendStore = defineStore('backend', () => {
     dropped: () => markFailed(CONNECTION_INTERRUPTED),
   })
 
+  /** The protected storage's refusal of the first credential it could not keep; null while none. */
+  const credentialStorageError = ref<string | null>(null)
+
+  function persistConnection(target: ServerConnection): ServerConnection {
+    const saved = saveConnection(target)
+    void saved.stored.then((problem) => {
+      if (problem && credentialStorageError.value === null) credentialStorageError.value = problem
+    })
+    return saved.connection
+  }
+
   function apply(applied: ServerConnection): void {
     baseUrl.value = applied.baseUrl
     token.value = applied.token
@@ -193,7 +204,7 @@ export const useBackendStore = defineStore('backend', () => {
       serverInfo.value = info
       const me = await requestWith<MeAnswer>(target, '/auth/me', { signal })
       target = normalizeConnection({ ...target, user: me?.user, device: me?.device })
-      apply(config && persist ? saveConnection(target).connection : adoptConnection(target))
+      apply(config && persist ? persistConnection(target) : adoptConnection(target))
       await optionalStep(signal, (bound) => features.loadCustomerFeatureGates({ signal: bound }))
       status.value = 'ready'
       realtime.connectRealtime()
@@ -265,16 +276,21 @@ export const useBackendStore = defineStore('backend', () => {
   }
 
   async function updateServerConnection(address: string, operatorToken: string): Promise<void> {
+    await loginWith({ baseUrl: address, token: operatorToken, authMode: 'admin', deviceToken: '', user: null, device: null })
+  }
+
+  /** Connects with a device credential from the connection form; the connection is remembered. */
+  async function connectDevice(address: string, credential: string): Promise<void> {
+    await loginWith({ baseUrl: address, token: '', authMode: 'device', deviceToken: credential, user: null, device: null })
+  }
+
+  async function loginWith(config: ServerConnection): Promise<void> {
     const previousInfo = serverInfo.value
     const wasReady = status.value === 'ready'
     serverInfo.value = null
     realtime.closeRealtime()
     try {
-      await connect({
-        config: { baseUrl: address, token: operatorToken, authMode: 'admin', deviceToken: '', user: null, device: null },
-        persist: true,
-        timeoutMs: LOGIN_TIMEOUT_MS,
-      })
+      await connect({ config, persist: true, timeoutMs: LOGIN_TIMEOUT_MS })
     } catch (error) {
       // The new address failed and nothing was stored: go back to the connection that worked.
       if (wasReady) {
@@ -310,6 +326,8 @@ export const useBackendStore = defineStore('backend', () => {
     connect,
     startAutoConnect,
     updateServerConnection,
+    connectDevice,
+    credentialStorageError,
     discoverServers,
     ...realtime,
     ...worker,

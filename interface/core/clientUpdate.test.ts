@@ -15,7 +15,7 @@ const backend = useSimBackend({
     host?.remove()
     host = null
     vi.restoreAllMocks()
-    await simControl(sim, 'client-update', { mode: 'none' }, 'PUT')
+    await simControl(sim, 'client-update', { mode: 'none', platforms: ['windows', 'linux'] }, 'PUT')
   },
 })
 
@@ -111,6 +111,40 @@ describe('update check against the server', () => {
     const download = await fetch(request.url, { headers: { [header.name]: header.value } })
     const digest = createHash('sha256').update(Buffer.from(await download.arrayBuffer())).digest('hex')
     expect(digest).toBe(request.sha256)
+  })
+
+  it('asks for the host’s own platform: a Linux client is offered the Debian package, which the host may only save', async () => {
+    await offer('newer')
+    await asDevice()
+    host = installRecordingHost('linux')
+    const fetchSpy = vi.spyOn(globalThis, 'fetch')
+    const update = await backend.store.checkClientUpdate()
+    expect(String(fetchSpy.mock.calls[0][0])).toBe(`${backend.sim.url}/client/update?platform=linux&current_version=1.0.9`)
+    expect(update).toMatchObject({ available: true, version: '1.1.0', file: 'KOVRA_1.1.0_all.deb' })
+
+    // A real package, with the digest the server announced.
+    const download = await fetch(update.url, { headers: { Authorization: `Bearer ${SHOP_A_DEVICE}` } })
+    expect(download.headers.get('content-type')).toBe('application/vnd.debian.binary-package')
+    const bytes = Buffer.from(await download.arrayBuffer())
+    expect(bytes.subarray(0, 21).toString('latin1')).toBe('!<arch>\ndebian-binary')
+    expect(createHash('sha256').update(bytes).digest('hex')).toBe(update.sha256)
+
+    // Nothing on the desktop opens it: the host keeps it and says where.
+    host.answer = async () => ({ saved_path: '/tmp/KOVRA/updates/KOVRA_1.1.0_all.deb' })
+    await backend.store.installClientUpdate()
+    expect([backend.store.clientUpdateStatus, backend.store.clientUpdateSavedPath]).toEqual(['saved', '/tmp/KOVRA/updates/KOVRA_1.1.0_all.deb'])
+  })
+
+  it('finds nothing for a platform the server has no installer for', async () => {
+    await simControl(backend.sim, 'client-update', { mode: 'mandatory', platforms: ['windows'] }, 'PUT')
+    await asOperator()
+    host = installRecordingHost('linux')
+    await expect(backend.store.checkClientUpdate()).resolves.toMatchObject({ available: false, url: '', mandatory: false })
+    expect([backend.store.clientUpdateStatus, backend.store.clientUpdateAvailable]).toEqual(['latest', false])
+    // The Windows client of the same server is still offered its installer.
+    host.remove()
+    host = installRecordingHost('windows')
+    await expect(backend.store.checkClientUpdate()).resolves.toMatchObject({ available: true, file: 'KOVRA_1.1.0_x64_zh-CN.msi' })
   })
 
   it('offers a wrong digest in bad-digest mode, and reports the host’s refusal', async () => {

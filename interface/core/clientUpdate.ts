@@ -2,10 +2,11 @@
 import { computed, ref, shallowRef } from 'vue'
 import { buildSettings } from './buildSettings'
 import type { ServerConnection } from './connection'
-import { invoke, isDesktopHost } from './host'
+import { hostPlatform, invoke, isDesktopHost } from './host'
 import { credentialHeaders, requestWith } from './request'
 
-export type ClientUpdateStatus = 'idle' | 'checking' | 'available' | 'latest' | 'failed' | 'downloading' | 'installing'
+/** `saved`: the installer was downloaded and verified, but nothing on this desktop opens it; it waits for the user. */
+export type ClientUpdateStatus = 'idle' | 'checking' | 'available' | 'latest' | 'failed' | 'downloading' | 'installing' | 'saved'
 
 export interface ClientUpdate {
   available: boolean
@@ -75,6 +76,18 @@ export function updateDownloadRequest(update: ClientUpdate, connection: ServerCo
   }
 }
 
+/** The host's answer when the desktop had no program for the package: where the file stays. */
+function savedPathOf(answer: unknown): string | null {
+  if (typeof answer !== 'object' || answer === null) return null
+  const path = (answer as Record<string, unknown>).saved_path
+  return typeof path === 'string' && path !== '' ? path : null
+}
+
+/** Said when the verified package waits at `path` for the user to install it. */
+export function installerSavedText(path: string): string {
+  return `没有找到可以打开安装包的程序，安装包已保存在 ${path}，请手动安装后重新启动 KOVRA。`
+}
+
 function messageOf(error: unknown, fallback: string): string {
   return error instanceof Error && error.message ? error.message : typeof error === 'string' && error ? error : fallback
 }
@@ -85,13 +98,15 @@ export function useClientUpdate(connection: () => ServerConnection) {
   const clientUpdateStatus = ref<ClientUpdateStatus>('idle')
   const clientUpdate = shallowRef<ClientUpdate | null>(null)
   const clientUpdateError = ref<string | null>(null)
+  const clientUpdateSavedPath = ref<string | null>(null)
   const clientUpdateAvailable = computed(() => clientUpdate.value?.available === true && clientUpdate.value.url !== '')
 
   async function checkClientUpdate(): Promise<ClientUpdate> {
     clientUpdateStatus.value = 'checking'
     clientUpdateError.value = null
     try {
-      const query = new URLSearchParams({ platform: 'windows', current_version: clientVersion })
+      // The host's own platform: a Linux client is offered the Linux package, not the Windows installer.
+      const query = new URLSearchParams({ platform: hostPlatform(), current_version: clientVersion })
       const record = clientUpdateOf(await requestWith(connection(), `/client/update?${query}`))
       clientUpdate.value = record
       clientUpdateStatus.value = record.available ? 'available' : 'latest'
@@ -109,10 +124,12 @@ export function useClientUpdate(connection: () => ServerConnection) {
     if (!update?.available || !update.url) throw new Error(ALREADY_LATEST)
     clientUpdateStatus.value = 'downloading'
     clientUpdateError.value = null
+    clientUpdateSavedPath.value = null
     try {
       if (!isDesktopHost()) throw new Error(UPDATE_OUTSIDE_HOST)
-      await invoke('download_and_install_update', { request: updateDownloadRequest(update, connection()) })
-      clientUpdateStatus.value = 'installing'
+      const answer = await invoke('download_and_install_update', { request: updateDownloadRequest(update, connection()) })
+      clientUpdateSavedPath.value = savedPathOf(answer)
+      clientUpdateStatus.value = clientUpdateSavedPath.value ? 'saved' : 'installing'
     } catch (error) {
       clientUpdateStatus.value = 'failed'
       clientUpdateError.value = messageOf(error, INSTALL_FAILED)
@@ -125,6 +142,7 @@ export function useClientUpdate(connection: () => ServerConnection) {
     clientUpdateStatus,
     clientUpdate,
     clientUpdateError,
+    clientUpdateSavedPath,
     clientUpdateAvailable,
     checkClientUpdate,
     installClientUpdate,

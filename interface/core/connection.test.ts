@@ -5,6 +5,8 @@ import {
   currentConnection,
   loadStoredCredentials,
   normalizeConnection,
+  operatorAddressOf,
+  recordToSave,
   reloadCurrentConnection,
   resolveStoredConnection,
   saveConnection,
@@ -69,6 +71,36 @@ describe('loading the stored record', () => {
   })
 })
 
+describe('what a save remembers', () => {
+  const device = normalizeConnection({ baseUrl: SERVER, authMode: 'device', deviceToken: 'dev-1', device: { id: 'd1' } })
+  const operator = normalizeConnection({ baseUrl: 'http://ops.test:38110', authMode: 'admin', token: 'op' })
+  const storedDevice = record({ baseUrl: SERVER, authMode: 'device', token: '', deviceToken: '', device: { id: 'd1' } })
+  const afterOperator = record({ baseUrl: SERVER, authMode: 'device', token: '', deviceToken: '', operatorBaseUrl: 'http://ops.test:38110' })
+
+  it.each([
+    ['a device connection', device, null, shipped, { baseUrl: SERVER, authMode: 'device', token: '', deviceToken: '', device: { id: 'd1' } }, { token: '', deviceToken: 'dev-1' }],
+    // Not honoured at start by this build: only its address is kept, and the device stays remembered.
+    ['an operator login over a stored device', operator, storedDevice, shipped, { ...JSON.parse(storedDevice), operatorBaseUrl: 'http://ops.test:38110' }, null],
+    ['an operator login with nothing stored', operator, null, shipped, { operatorBaseUrl: 'http://ops.test:38110' }, null],
+    ['an operator login the build honours', operator, storedDevice, adminLogin, { baseUrl: 'http://ops.test:38110', authMode: 'admin', token: '', operatorBaseUrl: 'http://ops.test:38110' }, { token: 'op', deviceToken: '' }],
+    ['a device connection after an operator login', device, afterOperator, shipped, { authMode: 'device', operatorBaseUrl: 'http://ops.test:38110' }, { token: '', deviceToken: 'dev-1' }],
+  ])('%s', (_name, connection, previous, settings, expectedRecord, expectedCredentials) => {
+    const { record: saved, credentials } = recordToSave(connection, previous, settings)
+    expect(saved).toMatchObject(expectedRecord)
+    expect(credentials).toEqual(expectedCredentials)
+  })
+
+  it.each([
+    ['the last maintenance address', afterOperator, 'http://ops.test:38110'],
+    ['an operator record of an earlier version', record({ baseUrl: SERVER, authMode: 'admin', token: '' }), SERVER],
+    ['a device record alone', storedDevice, ''],
+    ['no record', null, ''],
+    ['a damaged record', '{not json', ''],
+  ])('the operator’s address from %s', (_name, raw, expected) => {
+    expect(operatorAddressOf(raw)).toBe(expected)
+  })
+})
+
 describe('saving the current connection', () => {
   let host: RecordingHost | null = null
   const storedJson = () => JSON.parse(localStorage.getItem(CONNECTION_STORAGE_KEY) ?? 'null')
@@ -105,14 +137,14 @@ describe('saving the current connection', () => {
     expect(JSON.parse(host.secrets.get(CONNECTION_STORAGE_KEY)!).deviceToken).toBe('dev-1')
   })
 
-  it('keeps credentials in memory when the protected storage fails or is missing', async () => {
-    for (const failing of [true, false]) {
+  it('keeps credentials in memory when the protected storage fails or is missing, and says so when it fails', async () => {
+    for (const [failing, problem] of [[true, 'Secret Service unavailable'], [false, null]] as const) {
       host?.remove()
       host = failing ? installRecordingHost() : null
       if (host) host.failSecrets = true
-      await saveConnection({ baseUrl: SERVER, authMode: 'admin', token: 'op' }).stored
-      expect(currentConnection()).toMatchObject({ baseUrl: SERVER, token: 'op' })
-      expect(storedJson().token).toBe('')
+      await expect(saveConnection({ baseUrl: SERVER, authMode: 'device', deviceToken: 'dev-1' }).stored).resolves.toBe(problem)
+      expect(currentConnection()).toMatchObject({ baseUrl: SERVER, deviceToken: 'dev-1' })
+      expect(storedJson().deviceToken).toBe('')
     }
   })
 

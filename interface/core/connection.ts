@@ -33,6 +33,7 @@ export interface StoredCredentials {
 /** Local-storage key of the record, and key of its credentials in the protected storage. */
 export const CONNECTION_STORAGE_KEY = 'kovra-server-config'
 
+
 function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value)
 }
@@ -109,6 +110,56 @@ export function resolveStoredConnection(
   }
 }
 
+function parsedRecord(raw: string | null): Record<string, unknown> | null {
+  if (raw === null) return null
+  try {
+    const stored: unknown = JSON.parse(raw)
+    return isObject(stored) ? stored : null
+  } catch {
+    return null
+  }
+}
+
+/**
+ * The server address of the operator's last maintenance login, for the connection form: an
+ * address is no secret, so it is kept even where the login itself is not. Empty when none.
+ */
+export function operatorAddressOf(raw: string | null): string {
+  const stored = parsedRecord(raw)
+  if (!stored) return ''
+  const kept = typeof stored.operatorBaseUrl === 'string' ? stored.operatorBaseUrl.trim() : ''
+  if (kept) return kept
+  return stored.authMode === 'admin' && typeof stored.baseUrl === 'string' ? stored.baseUrl.trim() : ''
+}
+
+/**
+ * What saving `connection` writes. `record`: the plain JSON record (never a credential), or null to
+ * leave it as it is; `credentials`: what goes to the protected storage, or null to leave it alone.
+ * An operator login that this build does not honour at start is not remembered: it keeps only its
+ * address, and a device connection stored earlier stays for the next start.
+ */
+export function recordToSave(
+  connection: ServerConnection,
+  previousRaw: string | null,
+  settings: BuildSettings = buildSettings,
+): { record: Record<string, unknown>; credentials: StoredCredentials | null } {
+  const previous = parsedRecord(previousRaw)
+  const operator = connection.authMode === 'admin'
+  const operatorBaseUrl = operator ? connection.baseUrl : operatorAddressOf(previousRaw)
+  if (operator && !operatorLoginAllowed(settings)) {
+    return { record: { ...(previous ?? {}), operatorBaseUrl }, credentials: null }
+  }
+  return {
+    record: { ...connection, token: '', deviceToken: '', ...(operatorBaseUrl ? { operatorBaseUrl } : {}) },
+    credentials: { token: connection.token, deviceToken: connection.deviceToken },
+  }
+}
+
+/** The operator's last maintenance address as stored, or empty. */
+export function lastOperatorAddress(): string {
+  return operatorAddressOf(readRecord())
+}
+
 function readRecord(): string | null {
   try {
     return globalThis.localStorage?.getItem(CONNECTION_STORAGE_KEY) ?? null
@@ -143,36 +194,39 @@ export function adoptConnection(partial: unknown): ServerConnection {
 }
 
 /**
- * Makes a connection current and persists it: the record without credentials in local storage,
- * the credentials in the protected storage. The returned promise settles when the credentials
- * are stored, or kept in memory only because the protected storage is missing or failing.
+ * Makes a connection current and persists it (see `recordToSave`): the record without credentials
+ * in local storage, the credentials in the protected storage. The returned promise settles once the
+ * credentials are written: with null, or with the host's message when its protected storage refused
+ * them (they then stay in this page's memory only). Outside the host there is no protected storage
+ * and the credentials live in memory, which is no failure.
  */
-export function saveConnection(partial: unknown): { connection: ServerConnection; stored: Promise<void> } {
+export function saveConnection(partial: unknown): { connection: ServerConnection; stored: Promise<string | null> } {
   const connection = adoptConnection(partial)
+  const { record, credentials } = recordToSave(connection, readRecord())
   try {
-    globalThis.localStorage?.setItem(
-      CONNECTION_STORAGE_KEY,
-      JSON.stringify({ ...connection, token: '', deviceToken: '' }),
-    )
+    globalThis.localStorage?.setItem(CONNECTION_STORAGE_KEY, JSON.stringify(record))
   } catch {
     // Storage full or disabled: the connection still works for this page.
   }
-  const credentials: StoredCredentials = { token: connection.token, deviceToken: connection.deviceToken }
-  credentialWrites = credentialWrites.then(() => writeCredentials(credentials))
-  return { connection, stored: credentialWrites }
+  if (!credentials) return { connection, stored: Promise.resolve(null) }
+  const written = credentialWrites.then(() => writeCredentials(credentials))
+  credentialWrites = written.then(() => undefined)
+  return { connection, stored: written }
 }
 
-async function writeCredentials(credentials: StoredCredentials): Promise<void> {
+async function writeCredentials(credentials: StoredCredentials): Promise<string | null> {
   const secrets = secretStore()
-  if (!secrets) return
+  if (!secrets) return null
   try {
     if (credentials.token || credentials.deviceToken) {
       await secrets.set(CONNECTION_STORAGE_KEY, JSON.stringify(credentials))
     } else {
       await secrets.remove(CONNECTION_STORAGE_KEY)
     }
-  } catch {
+    return null
+  } catch (error) {
     // No usable protected storage: the credentials stay in memory for this page only.
+    return error instanceof Error && error.message ? error.message : '系统安全存储不可用'
   }
 }
 

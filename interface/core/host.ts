@@ -6,6 +6,8 @@ export type HostEventHandler = (payload: unknown) => void
 
 /** The object the host injects into every page it shows. */
 export interface KovraHostBridge {
+  /** The host's operating system ("linux", "windows"); older hosts leave it out. */
+  readonly platform?: string
   invoke(command: string, args?: Record<string, unknown>): Promise<unknown>
   window: {
     show(): Promise<void>
@@ -72,6 +74,15 @@ export async function invoke<T = unknown>(command: string, args: Record<string, 
 export function hostRendering(): 'gpu' | 'software' | null {
   if (!isDesktopHost()) return null
   return window.__kovraRendering === 'software' ? 'software' : 'gpu'
+}
+
+/**
+ * The operating system the host runs on, as the host reports it. Outside the host, or from a host
+ * that does not say, Windows: the users' platform.
+ */
+export function hostPlatform(): string {
+  const platform = bridge()?.platform
+  return typeof platform === 'string' && /^[a-z]{1,16}$/.test(platform) ? platform : 'windows'
 }
 
 /** Window operations; outside the host they do nothing. */

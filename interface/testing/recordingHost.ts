@@ -12,7 +12,8 @@ export interface RecordingHost {
   remove(): void
 }
 
-export function installRecordingHost(): RecordingHost {
+/** `platform`: what the host reports as its operating system (none, as an older host, by default). */
+export function installRecordingHost(platform?: string): RecordingHost {
   const resolved = Promise.resolve()
   const record: RecordingHost = {
     invocations: [],
@@ -28,6 +29,7 @@ export function installRecordingHost(): RecordingHost {
     return run()
   }
   const bridge: KovraHostBridge = {
+    platform,
     invoke: (command, args = {}) => {
       record.invocations.push({ command, args: structuredClone(args) })
       return record.answer(command, args)

@@ -5,7 +5,7 @@ import type { SimState } from '../state'
 import { workerOf } from '../workerState'
 import { openChannels } from '../realtime'
 import { parseFeatureGates, setUserGates } from './featureGates'
-import { CLIENT_UPDATE_MODES, setClientUpdateMode, type ClientUpdateMode } from './clientUpdate'
+import { CLIENT_PLATFORMS, CLIENT_UPDATE_MODES, setClientUpdateMode, type ClientPlatform, type ClientUpdateMode } from './clientUpdate'
 
 /** A failure to answer instead of the next matching request. */
 export interface PlannedFailure {
@@ -89,10 +89,19 @@ export const testControlRoutes: FastifyPluginAsync<{ state: SimState }> = async 
     return reply.code(204).send()
   })
 
-  app.put<{ Body: { mode?: string } }>('/__sim/client-update', async (request, reply) => {
+  // `platforms` (optional): the platforms the server has installers for, e.g. ["windows"] to offer
+  // a Linux client nothing.
+  app.put<{ Body: { mode?: string; platforms?: unknown } }>('/__sim/client-update', async (request, reply) => {
     const mode = request.body?.mode as ClientUpdateMode
     if (!CLIENT_UPDATE_MODES.includes(mode)) return reply.code(422).send({ detail: `mode must be one of ${CLIENT_UPDATE_MODES.join(', ')}` })
-    setClientUpdateMode(state, mode)
+    const platforms = request.body?.platforms
+    if (
+      platforms !== undefined &&
+      !(Array.isArray(platforms) && platforms.every((p) => (CLIENT_PLATFORMS as readonly unknown[]).includes(p)))
+    ) {
+      return reply.code(422).send({ detail: `platforms must be a list of ${CLIENT_PLATFORMS.join(', ')}` })
+    }
+    setClientUpdateMode(state, mode, platforms as ClientPlatform[] | undefined)
     return reply.code(204).send()
   })
 }

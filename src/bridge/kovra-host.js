@@ -35,6 +35,8 @@
   })
 
   const host = {
+    // The host's operating system: "linux" or "windows".
+    platform: __KOVRA_HOST_PLATFORM__,
     invoke: (command, args) => call('invoke', args, { command }),
     window: {
       show: () => {

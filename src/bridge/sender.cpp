@@ -1,6 +1,7 @@
 #include "bridge/sender.h"
 
 #include <nlohmann/json.hpp>
+#include <utility>
 
 namespace kovra::bridge {
 
@@ -36,10 +37,12 @@ bool nesting_within(std::string_view json, std::size_t limit) {
   return true;
 }
 
-std::string keyed_bridge_script(std::string_view script, std::string_view key) {
+std::string keyed_bridge_script(std::string_view script, std::string_view key, std::string_view platform) {
   std::string out(script);
-  const auto at = out.find(kPageKeyPlaceholder);
-  if (at != std::string::npos) out.replace(at, kPageKeyPlaceholder.size(), nlohmann::json(key).dump());
+  for (const auto& [placeholder, value] : {std::pair{kPageKeyPlaceholder, key}, std::pair{kPlatformPlaceholder, platform}}) {
+    const auto at = out.find(placeholder);
+    if (at != std::string::npos) out.replace(at, placeholder.size(), nlohmann::json(value).dump());
+  }
   return out;
 }
 

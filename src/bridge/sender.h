@@ -26,9 +26,12 @@ inline constexpr std::size_t kMaxNesting = 64;
 // Says nothing else about the text's validity.
 bool nesting_within(std::string_view json, std::size_t limit);
 
-// The page-side script with `key` written in; the script sends it before every message.
-std::string keyed_bridge_script(std::string_view script, std::string_view key);
+// The page-side script with `key` written in (the script sends it before every message) and the
+// host's operating system, `platform` ("linux", "windows"), which the page reads as
+// `kovraHost.platform` (the update check asks for that platform's installer).
+std::string keyed_bridge_script(std::string_view script, std::string_view key, std::string_view platform);
 inline constexpr std::string_view kPageKeyPlaceholder = "__KOVRA_PAGE_KEY__";
+inline constexpr std::string_view kPlatformPlaceholder = "__KOVRA_HOST_PLATFORM__";
 
 // Constant-time comparison, so a wrong key's timing tells nothing of the right one.
 bool same_key(std::string_view a, std::string_view b);

@@ -149,8 +149,8 @@ void make_update_dir_private(const fs::path& download_dir) {
 
 }  // namespace
 
-void install_update(const UpdateRequest& request, const fs::path& download_dir, platform::ProcessLauncher& launcher,
-                    const TransferLimits& limits) {
+std::optional<fs::path> install_update(const UpdateRequest& request, const fs::path& download_dir,
+                                       platform::ProcessLauncher& launcher, const TransferLimits& limits) {
   auto parsed = Url::parse_http(trim(request.url));
   if (const auto* problem = std::get_if<Url::Problem>(&parsed))
     throw CommandError(*problem == Url::Problem::not_http ? "更新地址必须是 http 或 https" : "更新地址无效");
@@ -160,8 +160,8 @@ void install_update(const UpdateRequest& request, const fs::path& download_dir, 
   // A NUL would cut the saved name short of the one the start command is chosen by.
   if (!name || has_control_or_format_character(*name)) throw CommandError("安装包文件名无效");
   const std::string lower_name = to_lower_ascii(*name);
-  if (!ends_with(lower_name, ".exe") && !ends_with(lower_name, ".msi"))
-    throw CommandError("安装包必须是 exe 或 msi 文件");
+  if (!ends_with(lower_name, ".exe") && !ends_with(lower_name, ".msi") && !ends_with(lower_name, ".deb"))
+    throw CommandError("安装包必须是 exe、msi 或 deb 文件");
 
   std::error_code error;
   fs::create_directories(download_dir, error);
@@ -185,16 +185,26 @@ void install_update(const UpdateRequest& request, const fs::path& download_dir, 
   static std::mutex placing;
   std::lock_guard hold(placing);
   receiver.keep();
+  if (const auto type = installer_package_type(target)) {
+    using Result = platform::ProcessLauncher::Opened::Result;
+    const auto opened = launcher.open_with_default_handler(path_to_utf8(target), *type);
+    if (opened.result == Result::failed) throw CommandError("启动安装程序失败：" + opened.error);
+    if (opened.result == Result::no_handler) return target;
+    return std::nullopt;
+  }
   const LaunchCommand command = installer_launch_command(target);
   if (const auto failure = launcher.start(command.program, command.args))
     throw CommandError("启动安装程序失败：" + *failure);
+  return std::nullopt;
 }
 
 nlohmann::json download_and_install_update(const nlohmann::json& args) {
   const UpdateRequest request = read_update_request(args);
   const fs::path download_dir = update_download_dir();
   make_update_dir_private(download_dir);
-  install_update(request, download_dir, platform::system_process_launcher());
+  // A package nothing on this desktop opens stays where it was saved; the page tells the user.
+  if (const auto saved = install_update(request, download_dir, platform::system_process_launcher()))
+    return {{"saved_path", path_to_utf8(*saved)}};
   return nullptr;
 }
 

@@ -40,9 +40,11 @@ std::unique_ptr<OutputFile> create_unused(const fs::path& folder, const std::str
 // Turns one answer into a file in the export folder.
 class ResultReceiver final : public BodyReceiver {
  public:
-  // `progress` is told the bytes received so far and may throw to stop (a cancel).
-  ResultReceiver(const fs::path& folder, std::string name, std::function<void(std::uint64_t)> progress)
-      : folder_(folder), name_(std::move(name)), progress_(std::move(progress)) {}
+  // `progress` is told the bytes received so far, and `check` is asked while nothing arrives;
+  // both may throw to stop (a cancel).
+  ResultReceiver(const fs::path& folder, std::string name, std::function<void(std::uint64_t)> progress,
+                 std::function<void()> check)
+      : folder_(folder), name_(std::move(name)), progress_(std::move(progress)), check_(std::move(check)) {}
 
   void begin(const ResponseHead& head) override {
     if (head.status < 200 || head.status > 299)
@@ -70,6 +72,8 @@ class ResultReceiver final : public BodyReceiver {
     progress_(received_);
   }
 
+  void check() override { check_(); }
+
   fs::path finish() {
     try {
       file_->close();
@@ -85,11 +89,12 @@ class ResultReceiver final : public BodyReceiver {
   fs::path path_;
   std::unique_ptr<OutputFile> file_;
   std::function<void(std::uint64_t)> progress_;
+  std::function<void()> check_;
   std::uint64_t received_ = 0;
 };
 
 fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile& file, const TransferLimits& limits,
-                    const std::function<void(std::uint64_t)>& progress) {
+                    const std::function<void(std::uint64_t)>& progress, const std::function<void()>& check) {
   auto parsed = Url::parse_http(trim(file.url));
   if (const auto* problem = std::get_if<Url::Problem>(&parsed)) {
     throw CommandError(*problem == Url::Problem::not_http ? "处理结果地址必须是 http 或 https"
@@ -99,7 +104,7 @@ fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile
   const auto name = export_file_name(file.file_name, url.last_path_segment());
   if (!name) throw CommandError("处理结果文件名无效");
 
-  ResultReceiver receiver(folder, *name, progress);
+  ResultReceiver receiver(folder, *name, progress, check);
   const TransferOutcome outcome = client.get(url, {}, receiver, limits);
   switch (outcome.failure) {
     case TransferOutcome::Failure::too_large:
@@ -153,10 +158,13 @@ std::vector<fs::path> export_results(const ExportRequest& request, const Transfe
   for (const ExportFile& file : request.files) {
     watch.check_cancelled();
     watch.report(saved.size(), total, 0, true);
-    saved.push_back(export_one(*client, folder, file, limits, [&](std::uint64_t bytes) {
-      watch.check_cancelled();
-      watch.report(saved.size(), total, bytes, false);
-    }));
+    saved.push_back(export_one(
+        *client, folder, file, limits,
+        [&](std::uint64_t bytes) {
+          watch.check_cancelled();
+          watch.report(saved.size(), total, bytes, false);
+        },
+        [&] { watch.check_cancelled(); }));
   }
   watch.report(total, total, 0, true);
   return saved;

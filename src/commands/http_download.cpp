@@ -46,6 +46,10 @@ class Transfer {
   static size_t on_body(char* data, size_t, size_t size, void* self) {
     return static_cast<Transfer*>(self)->body(data, size) ? size : CURL_WRITEFUNC_ERROR;
   }
+  // libcurl calls this even when no byte arrives, so a stop asked for during a stall is seen.
+  static int on_progress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(self)->check() ? 0 : 1;
+  }
 
   bool begun() const { return begun_; }
   bool too_large() const { return too_large_; }
@@ -96,6 +100,17 @@ class Transfer {
     }
     try {
       receiver_.write(data, size);
+      return true;
+    } catch (...) {
+      failure_ = std::current_exception();
+      return false;
+    }
+  }
+
+  bool check() {
+    if (failure_) return false;
+    try {
+      receiver_.check();
       return true;
     } catch (...) {
       failure_ = std::current_exception();
@@ -173,6 +188,9 @@ TransferOutcome HttpClient::get(const Url& url, const std::vector<std::string>& 
     curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
     curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
+    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &transfer);
 
     const CURLcode result = curl_easy_perform(curl_);
     // The handle must not keep pointers into this frame or to the address once we go on.

@@ -27,6 +27,9 @@ class BodyReceiver {
   // when the transfer ends, for answers whose headers came with nothing after).
   virtual void begin(const ResponseHead& head) = 0;
   virtual void write(const char* data, size_t size) = 0;
+  // Called whenever data moves and about once a second while nothing does (waiting for the
+  // answer or a stalled body): a receiver that wants the transfer to stop throws here.
+  virtual void check() {}
 };
 
 // Bounds of one transfer. A body larger than `max_body_bytes` (announced or arriving) ends it; so

@@ -42,6 +42,10 @@ std::optional<std::string> normalized_sha256(const std::optional<std::string>& s
 // Windows Installer packages go through msiexec, programs are started themselves.
 LaunchCommand installer_launch_command(const std::filesystem::path& installer);
 
+// The MIME type of an installer that goes to the desktop's program for its type rather than
+// being started (a Debian package: the desktop's package installer), or nullopt.
+std::optional<std::string> installer_package_type(const std::filesystem::path& installer);
+
 // The temporary folder's KOVRA/updates.
 std::filesystem::path update_download_dir();
 
@@ -49,10 +53,14 @@ std::filesystem::path update_download_dir();
 inline constexpr TransferLimits kInstallerLimits{.max_body_bytes = 1ull << 30};
 
 // Downloads into `download_dir` under a name of its own, verifies it, moves it to its name and
-// starts it through `launcher`; throws CommandError on the first failure. A download that fails
-// or does not verify leaves nothing behind, and a concurrent download of the same name cannot
-// change the file between its check and its start.
-void install_update(const UpdateRequest& request, const std::filesystem::path& download_dir,
-                    platform::ProcessLauncher& launcher, const TransferLimits& limits = kInstallerLimits);
+// starts it through `launcher` (a package: opens it in the desktop's program for its type);
+// throws CommandError on the first failure. A download that fails or does not verify leaves
+// nothing behind, and a concurrent download of the same name cannot change the file between its
+// check and its start. Answers the verified package's path when the desktop has no program to
+// open it with (the file stays for the user to install), else nullopt.
+std::optional<std::filesystem::path> install_update(const UpdateRequest& request,
+                                                    const std::filesystem::path& download_dir,
+                                                    platform::ProcessLauncher& launcher,
+                                                    const TransferLimits& limits = kInstallerLimits);
 
 }  // namespace kovra::commands

@@ -41,6 +41,11 @@ std::optional<std::string> normalized_sha256(const std::optional<std::string>& s
   return digest;
 }
 
+std::optional<std::string> installer_package_type(const std::filesystem::path& installer) {
+  if (to_lower_ascii(path_to_utf8(installer.extension())) == ".deb") return "application/vnd.debian.binary-package";
+  return std::nullopt;
+}
+
 LaunchCommand installer_launch_command(const std::filesystem::path& installer) {
   const std::string path = path_to_utf8(installer);
   if (to_lower_ascii(path_to_utf8(installer.extension())) == ".msi") return {"msiexec.exe", {"/i", path}};

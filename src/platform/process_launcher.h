@@ -15,6 +15,17 @@ class ProcessLauncher {
   // Returns the system's error text when the program cannot be started.
   virtual std::optional<std::string> start(const std::string& program,
                                            const std::vector<std::string>& args) = 0;
+
+  // What handing a file to the desktop came to.
+  struct Opened {
+    enum class Result { opened, no_handler, failed };
+    Result result = Result::opened;
+    std::string error;  // the system's text when failed
+  };
+
+  // Opens the file at `path`, of the MIME type `content_type`, in the program the desktop
+  // chose for that type (a package installer for a package), without waiting for it.
+  virtual Opened open_with_default_handler(const std::string& path, const std::string& content_type) = 0;
 };
 
 // The launcher that really starts processes.

@@ -24,7 +24,7 @@ const std::string kInstaller = "MZ installer bytes";
 class UpdateTest : public ::testing::Test {
  protected:
   UpdateTest() {
-    for (const char* path : {"/dl/setup.EXE", "/dl/kovra.msi", "/dl/other.exe", "/dl/tool.zip"})
+    for (const char* path : {"/dl/setup.EXE", "/dl/kovra.msi", "/dl/other.exe", "/dl/tool.zip", "/dl/kovra_1.1.0_amd64.deb"})
       server.route(path, reply(200, kInstaller));
   }
 
@@ -101,6 +101,41 @@ TEST_F(UpdateTest, TheCredentialGoesOnlyToItsOwnOrigin) {
   EXPECT_EQ(here[0].values("x-kovra-token"), std::vector<std::string>{"tok"});
 }
 
+// A Debian package is not a program: it goes to the desktop's package installer (the program
+// the desktop chose for its type), and where there is none it stays where it was saved.
+TEST_F(UpdateTest, ADebianPackageGoesToTheDesktopsProgramForItsType) {
+  using Opened = testing::RecordingLauncher::Opened;
+  const fs::path saved = folder / "kovra_1.1.0_amd64.deb";
+  const std::pair<std::string, std::string> handed_over{saved.string(), "application/vnd.debian.binary-package"};
+  const char* const start_failure = "Failed to execute child process “gdebi-gtk” (No such file or directory)";
+  const struct {
+    const char* label;
+    Opened::Result answer;
+    std::string error;
+    std::optional<fs::path> left_for_the_user;
+  } cases[] = {
+      {"opened", Opened::Result::opened, "(no error)", std::nullopt},
+      {"no program for the type", Opened::Result::no_handler, "(no error)", saved},
+      {"the program fails to start", Opened::Result::failed, std::string("启动安装程序失败：") + start_failure, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    testing::RecordingLauncher desktop;
+    desktop.answer_opens_with({c.answer, c.answer == Opened::Result::failed ? start_failure : ""});
+    std::optional<fs::path> left;
+    const std::string error = command_error([&] { left = install_update(request("/dl/kovra_1.1.0_amd64.deb"), folder, desktop); });
+    EXPECT_EQ(error, c.error) << c.label;
+    EXPECT_EQ(left, c.left_for_the_user) << c.label;
+    EXPECT_EQ(desktop.opened(), (std::vector{handed_over})) << c.label;
+    EXPECT_TRUE(desktop.started().empty()) << c.label;
+    EXPECT_EQ(read_file(saved), kInstaller) << c.label;  // verified and in place before the hand-over
+  }
+  // A package that does not verify is never handed over.
+  testing::RecordingLauncher desktop;
+  EXPECT_EQ(command_error([&] { install_update(request("/dl/kovra_1.1.0_amd64.deb", sha256_hex("other")), folder, desktop); }),
+            "安装包校验失败，请重新下载。");
+  EXPECT_TRUE(desktop.opened().empty());
+}
+
 TEST_F(UpdateTest, OversizedAndStalledDownloadsEndAndLeaveNothingBehind) {
   server.route("/dl/endless.exe", testing::generated({.size = 1ull << 40, .chunked = true}));
   server.route("/dl/announced.exe", testing::generated({.size = 3 << 20}));
@@ -172,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"nul_in_name", [](UpdateRequest& r) { r.file_name = std::string("x.msi\0.exe", 10); }, "安装包文件名无效", false},
         Refusal{"override_in_name", [](UpdateRequest& r) { r.file_name = "‮isim.exe"; }, "安装包文件名无效", false},
         Refusal{"zip", [](UpdateRequest& r) { r.url.replace(r.url.find("setup.EXE"), 9, "tool.zip"); },
-                "安装包必须是 exe 或 msi 文件", false},
+                "安装包必须是 exe、msi 或 deb 文件", false},
         Refusal{"line_break_in_header", [](UpdateRequest& r) { r.headers = std::vector<UpdateHeader>{{"Authorization", "Bearer a\r\nX: y"}}; },
                 "更新请求头内容无效", false},
         Refusal{"not_found", [](UpdateRequest& r) { r.url.replace(r.url.find("setup.EXE"), 9, "gone.exe"); },

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <thread>
 
 #include "commands/commands.h"
 #include "commands/export_results.h"
@@ -267,6 +268,33 @@ TEST_F(ExportTest, ACancelKeepsFinishedFilesAndRemovesThePartlyWrittenOne) {
   args["request"]["outputDir"] = dir("early");
   EXPECT_EQ(command_error([&] { export_processing_results(args, {}); }), "导出已取消");
   EXPECT_TRUE(names_in(temp / "early").empty());
+}
+
+// A server that stops sending leaves no byte to notice a cancel by: it must end the export anyway,
+// whether the server stalls before its answer or in the middle of the body. (The low-speed limit,
+// 30 s, bounds the test should the cancel go unseen.)
+TEST_F(ExportTest, ACancelEndsATransferStalledByTheServer) {
+  const std::string id = "export-stalled";
+  // Before its answer: the request is in, then nothing.
+  server.route("/before-head.mp4", [&](const testing::HttpRequest&, testing::HttpResponder& out) {
+    ExportCancellations::shared().request({{"exportId", id + "-head"}});
+    out.wait_until_closed();
+  });
+  // In the body: some bytes, then nothing; the cancel comes once they were written (so no later
+  // write can see it).
+  server.route("/mid-body.mp4", [&](const testing::HttpRequest&, testing::HttpResponder& out) {
+    if (!out.head(200, {{"Content-Type", "video/mp4"}, {"Content-Length", "100000"}}) || !out.raw(generated_bytes(0, 4096))) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ExportCancellations::shared().request({{"exportId", id + "-body"}});
+    out.wait_until_closed();
+  });
+  for (const auto& [path, suffix] : std::vector<std::pair<std::string, std::string>>{{"/before-head.mp4", "-head"}, {"/mid-body.mp4", "-body"}}) {
+    const fs::path folder = dir("stalled" + suffix);
+    json args = request(folder.string(), {file(path)});
+    args["request"]["exportId"] = id + suffix;
+    EXPECT_EQ(command_error([&] { export_processing_results(args, {}); }), "导出已取消") << path;
+    EXPECT_TRUE(names_in(folder).empty()) << path;  // the partly written file is gone
+  }
 }
 
 }  // namespace

@@ -96,6 +96,8 @@ bool HttpResponder::chunk(std::string_view bytes) {
 
 bool HttpResponder::last_chunk() { return raw("0\r\n\r\n"); }
 
+void HttpResponder::wait_until_closed() { drain_until_closed(fd_); }
+
 Route reply(int status, std::string body, Headers headers) {
   return [status, body = std::move(body), headers = std::move(headers)](const HttpRequest&, HttpResponder& out) {
     Headers all = headers;

@@ -35,6 +35,8 @@ class HttpResponder {
   bool raw(std::string_view bytes);
   bool chunk(std::string_view bytes);
   bool last_chunk();
+  // Sends nothing more and returns once the client has gone (or the server stops).
+  void wait_until_closed();
 
  private:
   int fd_;

@@ -37,6 +37,12 @@ TEST(NormalizedSha256, AcceptsSixtyFourHexDigitsInEitherCase) {
   EXPECT_EQ(normalized_sha256(std::string(63, 'a') + "g"), std::nullopt);
 }
 
+TEST(InstallerLaunchCommand, OnlyADebianPackageGoesToTheDesktopsProgramForItsType) {
+  EXPECT_EQ(installer_package_type("/t/KOVRA/updates/kovra_1.1.0_amd64.DEB"), "application/vnd.debian.binary-package");
+  EXPECT_EQ(installer_package_type("/t/KOVRA/updates/Setup.msi"), std::nullopt);
+  EXPECT_EQ(installer_package_type("/t/KOVRA/updates/setup.exe"), std::nullopt);
+}
+
 TEST(InstallerLaunchCommand, MsiThroughMsiexecOtherwiseTheFileItself) {
   EXPECT_EQ(installer_launch_command("/t/KOVRA/updates/Setup.MSI"),
             (LaunchCommand{"msiexec.exe", {"/i", "/t/KOVRA/updates/Setup.MSI"}}));

@@ -297,8 +297,9 @@ TEST(MessageNesting, CountsOnlyBracketsOutsideStrings) {
   EXPECT_FALSE(nesting_within("[[[", 2));
 }
 
-TEST(BridgeScript, CarriesTheKeyAsAQuotedText) {
-  EXPECT_EQ(keyed_bridge_script("const key = __KOVRA_PAGE_KEY__\n", "a\"b"), "const key = \"a\\\"b\"\n");
+TEST(BridgeScript, CarriesTheKeyAndThePlatformAsQuotedTexts) {
+  EXPECT_EQ(keyed_bridge_script("const key = __KOVRA_PAGE_KEY__\nplatform: __KOVRA_HOST_PLATFORM__,\n", "a\"b", "linux"),
+            "const key = \"a\\\"b\"\nplatform: \"linux\",\n");
 }
 
 TEST_F(Dispatch, RunsAllowedOperations) {

@@ -21,6 +21,7 @@ export function updateStatusText(status: ClientUpdateStatus, available: boolean)
   if (status === 'checking') return '正在检查'
   if (status === 'downloading') return '正在下载'
   if (status === 'installing') return '安装程序已启动'
+  if (status === 'saved') return '安装包已保存'
   if (available) return '发现新版本'
   if (status === 'latest') return '暂无更新'
   if (status === 'failed') return '检查失败'

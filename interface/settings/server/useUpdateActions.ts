@@ -1,6 +1,7 @@
 // "检查更新" and "立即更新" of the about section, with their result toasts.
 import { computed } from 'vue'
 import { useBackendStore } from '@/core/backend'
+import { installerSavedText } from '@/core/clientUpdate'
 import { failureMessage, showSettingsResult } from '../saveStatus'
 
 export function useUpdateActions() {
@@ -22,7 +23,8 @@ export function useUpdateActions() {
   async function install(): Promise<void> {
     try {
       await backend.installClientUpdate()
-      showSettingsResult(true, '安装程序已启动')
+      if (backend.clientUpdateSavedPath) showSettingsResult(true, '安装包已保存', installerSavedText(backend.clientUpdateSavedPath))
+      else showSettingsResult(true, '安装程序已启动')
     } catch (failure) {
       showSettingsResult(false, '更新失败', failureMessage(failure))
     }

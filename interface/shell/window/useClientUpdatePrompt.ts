@@ -1,7 +1,8 @@
 // The periodic update check, the version button's action and the update prompt that cannot be skipped.
 import { computed, onBeforeUnmount, onMounted, ref, watch } from 'vue'
 import { useBackendStore } from '@/core/backend'
-import { isDesktopHost } from '@/core/host'
+import { installerSavedText } from '@/core/clientUpdate'
+import { hostPlatform, isDesktopHost } from '@/core/host'
 import { useToastStore } from '@/ui/toast'
 import { errorText } from '@/ui/widgets/loaders'
 import { announcedVersion } from '../status/connectionView'
@@ -25,6 +26,8 @@ export function useClientUpdatePrompt() {
         return '正在下载更新'
       case 'installing':
         return '安装程序已启动'
+      case 'saved':
+        return '安装包已保存，请手动安装'
     }
     if (backend.clientUpdateAvailable) return `发现新版本 ${backend.clientUpdate?.version ?? ''}，点击更新`
     if (backend.clientUpdateStatus === 'latest') return '当前客户端已是最新版本'
@@ -34,14 +37,48 @@ export function useClientUpdatePrompt() {
   // Updating is a desktop matter: in a plain browser there is neither check nor prompt.
   const inHost = isDesktopHost()
 
+  // On Windows the installer replaces the running client, so the prompt holds the panel until it
+  // does. Elsewhere (Linux: the desktop's package installer takes the package while the panel keeps
+  // running) the user may go on once the package was handed over or saved, or the update failed;
+  // the prompt then stays away for that version until the next start.
+  const installerReplacesClient = hostPlatform() === 'windows'
+  const setAsideVersion = ref<string | null>(null)
+  const canGoOn = computed(
+    () => !installerReplacesClient && ['installing', 'saved', 'failed'].includes(backend.clientUpdateStatus),
+  )
+  /** What the prompt says after the hand-over, where the panel keeps running; empty otherwise. */
+  const handOverText = computed(() => {
+    if (installerReplacesClient) return ''
+    if (backend.clientUpdateStatus === 'installing') return '安装程序已打开，请按提示完成安装，然后重新启动 KOVRA。'
+    if (backend.clientUpdateStatus === 'saved' && backend.clientUpdateSavedPath) return installerSavedText(backend.clientUpdateSavedPath)
+    return ''
+  })
+
+  function openPrompt(version: string | undefined): void {
+    if (version !== undefined && version === setAsideVersion.value) return
+    promptOpen.value = true
+  }
+
+  function goOn(): void {
+    if (!canGoOn.value) return
+    setAsideVersion.value = backend.clientUpdate?.version ?? null
+    promptOpen.value = false
+  }
+
   async function periodicCheck(): Promise<void> {
     if (!inHost || !backend.isReady || busy.value) return
     try {
       const record = await backend.checkClientUpdate()
-      if (record.available) promptOpen.value = true
+      if (record.available) openPrompt(record.version)
     } catch {
       // A failed periodic check is ignored; the next one tries again.
     }
+  }
+
+  function announceInstall(): void {
+    const saved = backend.clientUpdateSavedPath
+    if (saved) toast.show({ tone: 'warning', text: '安装包已保存', detail: installerSavedText(saved) })
+    else toast.show({ tone: 'active', text: INSTALLER_STARTED })
   }
 
   async function onVersionClick(): Promise<void> {
@@ -49,7 +86,7 @@ export function useClientUpdatePrompt() {
     try {
       if (backend.clientUpdateAvailable) {
         await backend.installClientUpdate()
-        toast.show({ tone: 'active', text: INSTALLER_STARTED })
+        announceInstall()
       } else {
         const record = await backend.checkClientUpdate()
         if (record.available) toast.show({ tone: 'success', text: `发现新版本 ${record.version}` })
@@ -64,7 +101,7 @@ export function useClientUpdatePrompt() {
     if (busy.value) return
     try {
       await backend.installClientUpdate()
-      toast.show({ tone: 'active', text: INSTALLER_STARTED })
+      announceInstall()
     } catch (error) {
       toast.show({ tone: 'danger', text: '更新失败', detail: errorText(error) })
     }
@@ -79,7 +116,7 @@ export function useClientUpdatePrompt() {
   watch(
     () => backend.clientUpdateAvailable && backend.isReady,
     (available) => {
-      if (available && inHost) promptOpen.value = true
+      if (available && inHost) openPrompt(backend.clientUpdate?.version)
     },
   )
 
@@ -92,7 +129,7 @@ export function useClientUpdatePrompt() {
     if (timer !== null) clearInterval(timer)
   })
 
-  return { promptOpen, busy, promptVersion, versionTitle, onVersionClick, installFromPrompt }
+  return { promptOpen, busy, promptVersion, versionTitle, canGoOn, handOverText, goOn, onVersionClick, installFromPrompt }
 }
 
 export type ClientUpdatePrompt = ReturnType<typeof useClientUpdatePrompt>

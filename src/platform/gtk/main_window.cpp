@@ -58,7 +58,7 @@ MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_con
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   // Only the panel's own page gets the bridge: the main frame, at the panel's origin.
-  const auto script_text = bridge::keyed_bridge_script(bridge::bridge_script(), page_key);
+  const auto script_text = bridge::keyed_bridge_script(bridge::bridge_script(), page_key, "linux");
   const gchar* const panel_only[] = {bridge::kPanelAddressPattern, nullptr};
   WebKitUserScript* script = webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, panel_only, nullptr);

@@ -1,5 +1,6 @@
 #include "platform/process_launcher.h"
 
+#include <gio/gio.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -33,6 +34,23 @@ class PosixSpawnLauncher final : public ProcessLauncher {
       }
     }).detach();
     return std::nullopt;
+  }
+
+  Opened open_with_default_handler(const std::string& path, const std::string& content_type) override {
+    // The desktop's choice for the type (mimeapps.list), as a file manager would open it; the
+    // file goes as an argument, never through a shell.
+    GAppInfo* app = g_app_info_get_default_for_type(content_type.c_str(), FALSE);
+    if (app == nullptr) return {Opened::Result::no_handler, {}};
+    GFile* file = g_file_new_for_path(path.c_str());
+    GList files{file, nullptr, nullptr};
+    GError* error = nullptr;
+    const gboolean launched = g_app_info_launch(app, &files, nullptr, &error);
+    g_object_unref(file);
+    g_object_unref(app);
+    if (launched) return {};
+    Opened failed{Opened::Result::failed, error ? error->message : "unknown error"};
+    if (error) g_error_free(error);
+    return failed;
   }
 };
 
