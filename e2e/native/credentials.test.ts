@@ -42,26 +42,33 @@ describe('a saved server connection in the desktop host', () => {
     desktop?.stop()
   })
 
-  it('keeps the operator token of a form login in the Secret Service and out of local storage', async () => {
+  it('keeps the device credential of a form login in the Secret Service and out of local storage', async () => {
     panel = await startPanel(desktop.env)
-    const token = sim.state.operatorToken
-    await connectThroughForm(panel.session, sim.url, token)
+    const device = sim.state.addDevice({ id: 'form-device', name: '表单设备', user_id: 'admin' })
+    await connectThroughForm(panel.session, sim.url, device.token, 'device')
 
     const raw = await storedRecord(panel)
     expect(raw).not.toBeNull()
-    expect(raw).not.toContain(token)
-    expect(JSON.parse(raw!)).toMatchObject({
-      baseUrl: sim.url,
-      authMode: 'admin',
-      token: '',
-      deviceToken: '',
-      user: { id: 'admin', role: 'admin' },
-    })
+    expect(raw).not.toContain(device.token)
+    expect(JSON.parse(raw!)).toMatchObject({ baseUrl: sim.url, authMode: 'device', token: '', deviceToken: '' })
 
-    const expected = { token, deviceToken: '' }
+    const expected = { token: '', deviceToken: device.token }
     const inPage = await panel.session.run<string | null>(`return window.kovraHost.secrets.get(arguments[0])`, [KEY])
     expect(JSON.parse(inPage ?? 'null')).toEqual(expected)
     expect(JSON.parse(await keyringEntry(desktop))).toEqual(expected)
+  })
+
+  it('keeps only the address of an operator login, and leaves the stored device credential as it was', async () => {
+    const before = await keyringEntry(desktop)
+    await panel!.session.execute(`localStorage.removeItem(arguments[0])`, [KEY])
+    await panel!.session.navigate(`${origin}/`)
+    const token = sim.state.operatorToken
+    await connectThroughForm(panel!.session, sim.url, token)
+
+    const raw = await storedRecord(panel!)
+    expect(raw).not.toContain(token)
+    expect(JSON.parse(raw!)).toEqual({ operatorBaseUrl: sim.url })
+    expect(await keyringEntry(desktop)).toBe(before)
   })
 
   it('moves a credential left in an older record into the Secret Service and reconnects from there after a restart', async () => {

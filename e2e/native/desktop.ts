@@ -27,10 +27,15 @@ function readLine(child: ChildProcess, what: string): Promise<string> {
 }
 
 /**
- * `secretService`: a keyring on the bus (true), or a bus where no service can be started (false).
+ * `secretService`: an unlocked keyring on the bus (true), a bus where no service can be started (false),
+ * or a Secret Service whose session has no default keyring yet ('no-keyring'), where storing would
+ * make the desktop ask for a password for a new one.
  * `notificationService`: a desktop notification daemon on the display and the bus.
  */
-export async function startDesktop(options: { secretService: boolean; notificationService?: boolean }): Promise<Desktop> {
+export async function startDesktop(options: {
+  secretService: boolean | 'no-keyring'
+  notificationService?: boolean
+}): Promise<Desktop> {
   const home = mkdtempSync(join(tmpdir(), 'kovra-native-'))
   const children: ChildProcess[] = []
   const env: NodeJS.ProcessEnv = {
@@ -71,13 +76,14 @@ export async function startDesktop(options: { secretService: boolean; notificati
     env.DBUS_SESSION_BUS_ADDRESS = await readLine(bus, 'dbus-daemon')
 
     if (options.secretService) {
+      const unlocked = options.secretService === true
       const keyring = spawn(
         'gnome-keyring-daemon',
-        ['--foreground', '--unlock', '--components=secrets', `--control-directory=${home}`],
+        ['--foreground', ...(unlocked ? ['--unlock'] : []), '--components=secrets', `--control-directory=${home}`],
         { env, stdio: ['pipe', 'ignore', 'ignore'] },
       )
       children.push(keyring)
-      keyring.stdin!.end('kovra-test\n')
+      keyring.stdin!.end(unlocked ? 'kovra-test\n' : '')
       await waitForName(env, 'org.freedesktop.secrets')
     }
     if (options.notificationService) {

@@ -201,6 +201,23 @@ describe('between runs', () => {
   })
 })
 
+describe('a session without a default keyring', () => {
+  it('refuses to store a secret in words instead of raising the desktop prompt for a new keyring', async () => {
+    const desktop = await startDesktop({ secretService: 'no-keyring' })
+    const { driver, session } = await startPanel(desktop)
+    try {
+      await expect(session.run(`return window.kovraHost.secrets.set('token', 'value')`)).rejects.toThrow(
+        '系统安全存储不可用：没有默认的钥匙环',
+      )
+      expect(await session.run(`return window.kovraHost.secrets.get('token')`)).toBeNull()
+    } finally {
+      await session.end().catch(() => {})
+      driver.stop()
+      desktop.stop()
+    }
+  })
+})
+
 describe('without --automation', () => {
   it('opens no inspector port even when the environment asks for one', async () => {
     const desktop = await startDesktop({ secretService: false })

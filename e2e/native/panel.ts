@@ -65,23 +65,30 @@ export async function simRequest<T = any>(sim: RunningSim, path: string, init: {
  * Signs in as the operator through the start-up connection form, the way a user does,
  * and waits until the panel is connected.
  */
-export async function connectThroughForm(session: Session, address: string, token: string): Promise<void> {
+/** Connects through the start-up form: the operator's maintenance login, or a device credential. */
+export async function connectThroughForm(
+  session: Session,
+  address: string,
+  token: string,
+  mode: 'admin' | 'device' = 'admin',
+): Promise<void> {
   const backend = storeExpression('backend')
   await session.until(
     'the connection form',
     `${backend}.startupStatus === 'setup' && document.getElementById('kv-connect-address') !== null`,
     30000,
   )
-  await session.execute(`[...document.querySelectorAll('button[aria-pressed]')].find((b) => b.textContent.trim() === '管理员维护').click()`)
-  await session.until('the operator token field', `document.getElementById('kv-connect-token') !== null`, 5000)
+  const [modeLabel, field] = mode === 'admin' ? ['管理员维护', 'kv-connect-token'] : ['设备连接', 'kv-connect-device']
+  await session.execute(`[...document.querySelectorAll('button[aria-pressed]')].find((b) => b.textContent.trim() === arguments[0]).click()`, [modeLabel])
+  await session.until('the credential field', `document.getElementById(${JSON.stringify(field)}) !== null`, 5000)
   await session.execute(
-    `const [address, token] = arguments
-    for (const [id, value] of [['kv-connect-address', address], ['kv-connect-token', token]]) {
+    `const [address, token, field] = arguments
+    for (const [id, value] of [['kv-connect-address', address], [field, token]]) {
       const input = document.getElementById(id)
       input.value = value
       input.dispatchEvent(new Event('input', { bubbles: true }))
     }`,
-    [address, token],
+    [address, token, field],
   )
   await session.until('the submit button to be enabled', `!document.querySelector('form[aria-labelledby="kv-connect-title"] button[type="submit"]').disabled`, 30000)
   await session.execute(`document.querySelector('form[aria-labelledby="kv-connect-title"] button[type="submit"]').click()`)

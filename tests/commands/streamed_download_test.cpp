@@ -80,7 +80,9 @@ TEST_F(StreamedDownloadTest, ExportKeepsMemoryFlat) {
   const std::uint64_t growth = peak_rss() - before;
   RecordProperty("peak_rss_growth_bytes", std::to_string(growth));
 
-  if (kPeakIsMeaningful) EXPECT_LT(growth, kAllowedGrowth) << "peak grew by " << growth / (1024 * 1024) << " MiB";
+  if (kPeakIsMeaningful) {
+    EXPECT_LT(growth, kAllowedGrowth) << "peak grew by " << growth / (1024 * 1024) << " MiB";
+  }
   ASSERT_EQ(saved, nlohmann::json({(temp / "large.mp4").string()}));
   EXPECT_EQ(std::filesystem::file_size(temp / "large.mp4"), kLargeSize);
 }
@@ -93,7 +95,9 @@ TEST_F(StreamedDownloadTest, InstallerDownloadAndDigestKeepMemoryFlat) {
   const std::uint64_t growth = peak_rss() - before;
   RecordProperty("peak_rss_growth_bytes", std::to_string(growth));
 
-  if (kPeakIsMeaningful) EXPECT_LT(growth, kAllowedGrowth) << "peak grew by " << growth / (1024 * 1024) << " MiB";
+  if (kPeakIsMeaningful) {
+    EXPECT_LT(growth, kAllowedGrowth) << "peak grew by " << growth / (1024 * 1024) << " MiB";
+  }
   EXPECT_EQ(launcher.started().size(), 1u);  // digest matched, so the whole body arrived intact
 }
 

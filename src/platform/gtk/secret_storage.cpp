@@ -45,12 +45,74 @@ struct Pending {
       reply(Outcome::success(std::move(value)));
     } else {
       const bool timed_out = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
-      reply(Outcome::failure(std::string("系统安全存储不可用：") + (timed_out ? "没有响应" : error->message)));
+      fail(timed_out ? "没有响应" : error->message);
       g_error_free(error);
+      return;
     }
     delete this;
   }
+
+  void fail(const std::string& reason) {
+    reply(Outcome::failure("系统安全存储不可用：" + reason));
+    delete this;
+  }
 };
+
+// Storing into a session without a default keyring makes the desktop ask, in its own words, for
+// a password for a new one; the panel says instead that the credential cannot be remembered.
+constexpr const char* kNoDefaultKeyring = "没有默认的钥匙环";
+
+struct Store {
+  Pending* pending;
+  std::string key;
+  std::string value;
+  SecretService* service = nullptr;
+
+  ~Store() {
+    if (service) g_object_unref(service);
+  }
+};
+
+void store_in_default(Store* store) {
+  const auto label = "KOVRA " + store->key;
+  secret_password_store(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), store->value.c_str(), store->pending->cancellable,
+                        [](GObject*, GAsyncResult* result, gpointer data) {
+                          GError* error = nullptr;
+                          secret_password_store_finish(result, &error);
+                          static_cast<Pending*>(data)->finish(error, nullptr);
+                        },
+                        store->pending, "key", store->key.c_str(), nullptr);
+  delete store;
+}
+
+void on_default_collection(GObject*, GAsyncResult* result, gpointer data) {
+  auto* store = static_cast<Store*>(data);
+  GError* error = nullptr;
+  SecretCollection* collection = secret_collection_for_alias_finish(result, &error);
+  if (error) {
+    store->pending->finish(error, nullptr);
+    delete store;
+  } else if (!collection) {
+    store->pending->fail(kNoDefaultKeyring);
+    delete store;
+  } else {
+    g_object_unref(collection);
+    store_in_default(store);
+  }
+}
+
+void on_service(GObject*, GAsyncResult* result, gpointer data) {
+  auto* store = static_cast<Store*>(data);
+  GError* error = nullptr;
+  store->service = secret_service_get_finish(result, &error);
+  if (error) {
+    store->pending->finish(error, nullptr);
+    delete store;
+    return;
+  }
+  secret_collection_for_alias(store->service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, store->pending->cancellable,
+                              on_default_collection, store);
+}
 
 }  // namespace
 
@@ -69,15 +131,8 @@ void add_secret_operations(bridge::Dispatcher& dispatcher) {
   dispatcher.add_operation("secrets:set", [](const json& args, Reply reply) {
     const auto key = bridge::required_text(args, "key");
     const auto value = bridge::required_text(args, "value");
-    auto* pending = new Pending(std::move(reply));
-    const auto label = "KOVRA " + key;
-    secret_password_store(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), value.c_str(), pending->cancellable,
-                          [](GObject*, GAsyncResult* result, gpointer data) {
-                            GError* error = nullptr;
-                            secret_password_store_finish(result, &error);
-                            static_cast<Pending*>(data)->finish(error, nullptr);
-                          },
-                          pending, "key", key.c_str(), nullptr);
+    auto* store = new Store{new Pending(std::move(reply)), key, value};
+    secret_service_get(SECRET_SERVICE_NONE, store->pending->cancellable, on_service, store);
   });
   dispatcher.add_operation("secrets:remove", [](const json& args, Reply reply) {
     const auto key = bridge::required_text(args, "key");
