@@ -14,12 +14,12 @@ Object.assign(globalThis, {
 
 const { createPinia, setActivePinia } = await import('pinia')
 const { effect } = await import('vue')
-const { useTasksStore } = await import('../../interface/tasks/store')
-const { mergeTaskList } = await import('../../interface/tasks/mergeTaskList')
+const { useTasksStore } = await import('../../interface/stores/tasks/store')
+const { mergeTaskList } = await import('../../interface/stores/tasks/mergeTaskList')
 const { adoptConnection } = await import('../../interface/core/connection')
 const { startSim } = await import('../../sim/server')
 const { taskQueueOf } = await import('../../sim/taskQueue')
-type TaskRecord = import('../../interface/tasks/taskRecord').TaskRecord
+type TaskRecord = import('../../interface/stores/tasks/taskRecord').TaskRecord
 
 const TASKS = 5000
 const EVENTS = 10000

@@ -1,6 +1,6 @@
 // The account rules as tables: who uses an account, the duplicate check and the default platform.
 import { describe, expect, it } from 'vitest'
-import type { AccountRecord } from './accountRecord'
+import type { AccountRecord } from '@/stores/accounts/accountRecord'
 import {
   DUPLICATE_ALIAS,
   DUPLICATE_USERNAME,

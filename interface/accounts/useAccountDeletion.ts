@@ -2,9 +2,9 @@
 import { ref, shallowRef } from 'vue'
 import { errorMessageOf } from '@/core/request'
 import { useToastStore } from '@/ui/toast'
-import type { AccountRecord } from './accountRecord'
+import type { AccountRecord } from '@/stores/accounts/accountRecord'
 import { accountDetail } from './accountText'
-import { useAccountsStore } from './store'
+import { useAccountsStore } from '@/stores/accounts/store'
 
 export function useAccountDeletion(onDeleted: (account: AccountRecord) => void) {
   const accounts = useAccountsStore()

@@ -3,8 +3,8 @@ import { onBeforeUnmount } from 'vue'
 import { useBackendStore } from '@/core/backend'
 import type { RealtimeEvent } from '@/core/realtime'
 import { useToastStore } from '@/ui/toast'
-import { isLoginStatusRecord, isWorkbenchStatusRecord } from './accountRecord'
-import { useAccountsStore } from './store'
+import { isLoginStatusRecord, isWorkbenchStatusRecord } from '@/stores/accounts/accountRecord'
+import { useAccountsStore } from '@/stores/accounts/store'
 import type { AccountLogin } from './useAccountLogin'
 
 export function useAccountEvents(login: AccountLogin, reload: () => unknown): void {

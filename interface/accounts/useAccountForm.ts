@@ -4,11 +4,11 @@ import { computed, reactive, ref, shallowRef, type Ref } from 'vue'
 import { useBackendStore } from '@/core/backend'
 import { errorMessageOf } from '@/core/request'
 import { useToastStore } from '@/ui/toast'
-import { accountKey, type AccountRecord, type AccountWriteRecord } from './accountRecord'
+import { accountKey, type AccountRecord, type AccountWriteRecord } from '@/stores/accounts/accountRecord'
 import { defaultAccountPlatform, duplicateAccountMessage } from './accountRules'
 import { accountDetail } from './accountText'
 import type { AccountLogin } from './useAccountLogin'
-import { useAccountsStore } from './store'
+import { useAccountsStore } from '@/stores/accounts/store'
 
 export const NO_PLATFORM_TO_ADD = '当前没有可添加的平台'
 

@@ -2,9 +2,9 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { createPinia, setActivePinia } from 'pinia'
 import { useToastStore } from '@/ui/toast'
-import type { AccountWriteRecord, LoginStatusRecord } from './accountRecord'
+import type { AccountWriteRecord, LoginStatusRecord } from '@/stores/accounts/accountRecord'
 import { useAccountLogin, type AccountRef } from './useAccountLogin'
-import { useAccountsStore } from './store'
+import { useAccountsStore } from '@/stores/accounts/store'
 
 const SHOP: AccountRef = { platform: 'dy', id: '华东抖店' }
 const OTHER: AccountRef = { platform: 'qn', id: 'other' }

@@ -3,9 +3,9 @@
 import { computed, ref, shallowRef } from 'vue'
 import { errorMessageOf } from '@/core/request'
 import { useToastStore } from '@/ui/toast'
-import { accountKey, type AccountWriteRecord, type LoginStatusRecord } from './accountRecord'
+import { accountKey, type AccountWriteRecord, type LoginStatusRecord } from '@/stores/accounts/accountRecord'
 import { accountDetail } from './accountText'
-import { useAccountsStore } from './store'
+import { useAccountsStore } from '@/stores/accounts/store'
 
 /** The account a session concerns: platform and alias, and its owner when known. */
 export interface AccountRef {

@@ -2,9 +2,9 @@
 import { computed, ref, shallowRef } from 'vue'
 import { apiRequest, errorMessageOf } from '@/core/request'
 import { useToastStore } from '@/ui/toast'
-import { accountOwner, type AccountRecord } from './accountRecord'
+import { accountOwner, type AccountRecord } from '@/stores/accounts/accountRecord'
 import { accountDetail } from './accountText'
-import { useAccountsStore } from './store'
+import { useAccountsStore } from '@/stores/accounts/store'
 
 export interface ShareableSpace {
   id: string

@@ -3,9 +3,9 @@
 import { onBeforeUnmount, reactive, shallowRef } from 'vue'
 import { errorMessageOf } from '@/core/request'
 import { useToastStore } from '@/ui/toast'
-import { accountKey, type AccountRecord, type WorkbenchStatusRecord } from './accountRecord'
+import { accountKey, type AccountRecord, type WorkbenchStatusRecord } from '@/stores/accounts/accountRecord'
 import { accountDetail } from './accountText'
-import { useAccountsStore } from './store'
+import { useAccountsStore } from '@/stores/accounts/store'
 
 export const WORKBENCH_POLL_MS = 2500
 

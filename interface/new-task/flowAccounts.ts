@@ -1,6 +1,6 @@
 // Where the flow gets its seller accounts from: the `accounts` store, all platforms, no filters.
-import { useAccountsStore } from '@/accounts/store'
-import { accountKey, type AccountRecord } from '@/accounts/accountRecord'
+import { useAccountsStore } from '@/stores/accounts/store'
+import { accountKey, type AccountRecord } from '@/stores/accounts/accountRecord'
 
 export type FlowAccount = AccountRecord
 

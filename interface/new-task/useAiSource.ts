@@ -1,8 +1,8 @@
 // The AI source of the flow: the product reference picture and the enabled templates.
 import { ref, shallowRef, type Ref } from 'vue'
 import { uploadFilesWatched } from '@/core/files'
-import { useAiImageStore } from '@/ai-image/store'
-import type { AiImageTemplate } from '@/ai-image/templateRecord'
+import { useAiImageStore } from '@/stores/ai-image/store'
+import type { AiImageTemplate } from '@/stores/ai-image/templateRecord'
 import { uploadBatch } from './batchUpload'
 import { isPicture } from './clipboardFiles'
 import type { LocalMaterialEntry } from './materialEntries'

@@ -1,7 +1,7 @@
 // Submitting the flow: validate, upload what is local, then create the tasks one at a time from a
 // snapshot of the form, so edits during a long fan-out do not mix into later tasks.
 import { computed, ref, shallowRef, toRaw } from 'vue'
-import { useTasksStore } from '@/tasks/store'
+import { useTasksStore } from '@/stores/tasks/store'
 import { dialogMessagesOf } from './errorMessages'
 import { fanOut, buildTaskBody, generatedMerchantCode, type SubmissionContext } from './taskBody'
 import type { LocalMaterialEntry } from './materialEntries'

@@ -1,7 +1,7 @@
 // What the desktop notifications tell: the events worth one, and the text of a batch of them.
 // Names come from the server, so every text is cut to a bounded length first.
-import { isLoginStatusRecord } from '@/accounts/accountRecord'
-import type { TaskRecord } from '@/tasks/taskRecord'
+import { isLoginStatusRecord } from '@/stores/accounts/accountRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { platformLabel } from '@/ui/widgets/platforms'
 
 export type NoticeKind = 'task-failed' | 'task-code' | 'account-code'

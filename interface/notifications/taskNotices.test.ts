@@ -1,6 +1,6 @@
 // Which task changes notify: transitions of tasks already known, never a first sight.
 import { describe, expect, it } from 'vitest'
-import type { TaskRecord } from '@/tasks/taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { TaskNoticeWatch } from './taskNotices'
 
 const pending = (id: number): TaskRecord => ({ id, status: 'pending' })

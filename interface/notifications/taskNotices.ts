@@ -1,7 +1,7 @@
 // Which task changes are worth a notification: a task the client already knew turning failed,
 // or starting to wait for a login code. Tasks first seen in a state (the first load, a reload
 // after reconnecting, a new task) never notify.
-import type { TaskRecord } from '@/tasks/taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { taskCodeNotice, taskFailedNotice, type Notice } from './notices'
 
 type NoticeState = 'failed' | 'code' | 'other'

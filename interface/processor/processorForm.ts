@@ -2,7 +2,7 @@
 // cards, link lines, the job request, and the results of a job with their version key.
 import { cropPriorityChoices, type Choice } from '@/new-task/taskForm'
 import { platformCodes } from '@/ui/widgets/platforms'
-import type { ProcessingChoices, ProcessingJob, ProcessingJobRequest, ProcessingOptions } from './processingRecords'
+import type { ProcessingChoices, ProcessingJob, ProcessingJobRequest, ProcessingOptions } from '@/stores/processing/processingRecords'
 
 export type ProcessorSource = 'local-file' | 'link' | 'ai-image'
 

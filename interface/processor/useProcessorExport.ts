@@ -5,9 +5,9 @@ import { emitHostEvent, invoke, isDesktopHost, listenHostEvent, revealInFileMana
 import { errorMessageOf } from '@/core/request'
 import { useToastStore } from '@/ui/toast'
 import { exportFileName, exportTimestamp } from './exportFileName'
-import { resolveExportFolder } from './exportFolder'
+import { resolveExportFolder } from '@/stores/processing/exportFolder'
 import type { ProcessingResult } from './processorForm'
-import { useProcessingStore } from './store'
+import { useProcessingStore } from '@/stores/processing/store'
 
 export const EXPORT_PROGRESS_EVENT = 'processing-export-progress'
 export const EXPORT_CANCEL_EVENT = 'processing-export-cancel'

@@ -3,15 +3,15 @@
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { useBackendStore } from '@/core/backend'
 import { errorMessageOf } from '@/core/request'
-import { useAiImageStore } from '@/ai-image/store'
-import type { AiImageTemplate } from '@/ai-image/templateRecord'
-import { useTasksStore } from '@/tasks/store'
+import { useAiImageStore } from '@/stores/ai-image/store'
+import type { AiImageTemplate } from '@/stores/ai-image/templateRecord'
+import { useTasksStore } from '@/stores/tasks/store'
 import { clipboardFiles, firstPicture } from '@/new-task/clipboardFiles'
 import { entryIdSource, type LocalMaterialEntry } from '@/new-task/materialEntries'
 import { releasePreview, useLocalMaterials } from '@/new-task/useLocalMaterials'
 import { watermarkChoices, type ProcessingToggleKey } from '@/new-task/taskForm'
-import { useProcessingStore } from './store'
-import type { ProcessingJob } from './processingRecords'
+import { useProcessingStore } from '@/stores/processing/store'
+import type { ProcessingJob } from '@/stores/processing/processingRecords'
 import {
   CROP_CARD_VALUES,
   finishedAiJob,

@@ -3,7 +3,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia, setActivePinia, type Pinia } from 'pinia'
 import { useBackendStore } from '@/core/backend'
-import { useTasksStore } from '@/tasks/store'
+import { useTasksStore } from '@/stores/tasks/store'
 import { startTestSim, type RunningSim } from '@/testing/sim'
 import { simControl } from '@/testing/simControl'
 import { eventually } from '@/testing/eventually'

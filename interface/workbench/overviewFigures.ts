@@ -1,5 +1,5 @@
 // Today's figures as the workbench shows them: rows filtered by switches and scope, and their sums.
-import type { DashboardRecord, DashboardRow } from '@/tasks/taskRecord'
+import type { DashboardRecord, DashboardRow } from '@/stores/tasks/taskRecord'
 
 export interface OverviewTotals {
   published: number

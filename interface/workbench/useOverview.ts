@@ -2,7 +2,7 @@
 import { computed, ref, watch, type Ref } from 'vue'
 import { ChartColumn } from 'lucide-vue-next'
 import { useBackendStore } from '@/core/backend'
-import { useTasksStore } from '@/tasks/store'
+import { useTasksStore } from '@/stores/tasks/store'
 import { runLoaders } from '@/ui/widgets/loaders'
 import { platformOptions } from '@/ui/widgets/platforms'
 import type { PageActionItem } from '@/ui/widgets/PageActionNav.vue'

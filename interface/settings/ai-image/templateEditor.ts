@@ -1,5 +1,5 @@
 // The checks and the form of a template save.
-import type { AiImageTemplate } from '@/ai-image/templateRecord'
+import type { AiImageTemplate } from '@/stores/ai-image/templateRecord'
 
 export type TemplateSource = 'reference' | 'generated'
 

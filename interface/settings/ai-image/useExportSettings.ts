@@ -1,6 +1,6 @@
 // The export settings of the AI variation images, through the `ai-image` store.
 import { ref } from 'vue'
-import { useAiImageStore } from '@/ai-image/store'
+import { useAiImageStore } from '@/stores/ai-image/store'
 import { failureMessage, showSettingsResult } from '../saveStatus'
 import { useSnapshot } from '../useSnapshot'
 import { exportFormOf, exportRecordOf, type AiImageExportForm } from './exportForm'

@@ -1,8 +1,8 @@
 // The template list of the settings: loading, switching on and off, the editor and deleting.
 // Every failure lands in one message line, shown above the grid and inside the open dialog.
 import { onBeforeUnmount, reactive, ref } from 'vue'
-import { useAiImageStore } from '@/ai-image/store'
-import type { AiImageTemplate } from '@/ai-image/templateRecord'
+import { useAiImageStore } from '@/stores/ai-image/store'
+import type { AiImageTemplate } from '@/stores/ai-image/templateRecord'
 import { errorMessageOf } from '@/core/request'
 import { useToastStore } from '@/ui/toast'
 import { enableForm, NOT_A_PICTURE, PICTURE_MISSING, sourceOf, templateDraftProblem, templateForm, type TemplateSource } from './templateEditor'

@@ -1,5 +1,5 @@
 // Sizes as people read them (1024 steps) and the lines of an incomplete reset.
-import type { TaskResetAnswer } from '@/tasks/taskRecord'
+import type { TaskResetAnswer } from '@/stores/tasks/taskRecord'
 
 const UNITS = ['B', 'KB', 'MB', 'GB', 'TB'] as const
 

@@ -1,7 +1,7 @@
 // Storage usage of the task data and the full reset of the queue, guarded by a typed word.
 import { computed, ref } from 'vue'
 import { apiRequest } from '@/core/request'
-import { useTasksStore } from '@/tasks/store'
+import { useTasksStore } from '@/stores/tasks/store'
 import { useToastStore } from '@/ui/toast'
 import { errorText } from '@/ui/widgets/loaders'
 import { cleanupFailureText, resetSuccessDetail } from './byteSize'

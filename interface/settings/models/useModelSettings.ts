@@ -1,7 +1,7 @@
 // Both model records of the model settings: loaded together, saved one after the other with the
 // footer button; the reasoning switch saves the language model at once.
 import { computed, reactive, ref } from 'vue'
-import { useAiImageStore } from '@/ai-image/store'
+import { useAiImageStore } from '@/stores/ai-image/store'
 import { UnreadableAnswerError, apiRequest, isPlainRecord, jsonPost, jsonPut } from '@/core/request'
 import { failureMessage, showSettingsResult } from '../saveStatus'
 import { useSnapshot } from '../useSnapshot'

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { defaultProcessingConfig } from '@/processor/processingRecords'
+import { defaultProcessingConfig } from '@/stores/processing/processingRecords'
 import { configOf, formOf, snapshotRecord } from './processingForm'
 
 describe('processing form', () => {

@@ -1,5 +1,5 @@
 // The processing configuration as the panel's form: texts as typed, numbers as the text of their field.
-import { defaultProcessingConfig, type ProcessingConfig } from '@/processor/processingRecords'
+import { defaultProcessingConfig, type ProcessingConfig } from '@/stores/processing/processingRecords'
 
 export type ProcessingTextField = 'smart_crop_model_path' | 'transnet_weights_path'
 export type ProcessingNumberField =

@@ -1,7 +1,7 @@
 // The export folder field: typed (stored at once), picked with the host's folder dialog, or filled
 // with the host's download folder while it is blank.
 import { invoke, isDesktopHost, pickFolder } from '@/core/host'
-import { useExportFolder } from '@/processor/exportFolder'
+import { useExportFolder } from '@/stores/processing/exportFolder'
 import { failureMessage, showSettingsResult } from '../saveStatus'
 
 export function useExportFolderChoice() {

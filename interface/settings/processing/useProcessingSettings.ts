@@ -1,7 +1,7 @@
 // The server's processing configuration as the operator edits it: saved with the footer button,
 // except the smart-crop switch, which saves at once (together with any pending edit).
 import { ref } from 'vue'
-import { useProcessingStore } from '@/processor/store'
+import { useProcessingStore } from '@/stores/processing/store'
 import { failureMessage, showSettingsResult } from '../saveStatus'
 import { useSnapshot } from '../useSnapshot'
 import { configOf, formOf, snapshotRecord, type ProcessingForm } from './processingForm'

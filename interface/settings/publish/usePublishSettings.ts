@@ -2,8 +2,8 @@
 // rules on the server, and the platform's local pricing rule. Only the newest load may apply its
 // answer; a switch of platform or account first saves pending edits and stays put when that fails.
 import { computed, onBeforeUnmount, ref } from 'vue'
-import { useAccountsStore } from '@/accounts/store'
-import type { AccountRecord } from '@/accounts/accountRecord'
+import { useAccountsStore } from '@/stores/accounts/store'
+import type { AccountRecord } from '@/stores/accounts/accountRecord'
 import { useBackendStore } from '@/core/backend'
 import { apiRequest, errorMessageOf, jsonPut, withQuery } from '@/core/request'
 import { readPlatformPricing } from '@/new-task/publishDefaults'

@@ -1,7 +1,7 @@
 // State of the service status centre: derived views and the operator's start/stop toggle.
 import { computed, ref, watch } from 'vue'
 import { useBackendStore } from '@/core/backend'
-import { useTasksStore } from '@/tasks/store'
+import { useTasksStore } from '@/stores/tasks/store'
 import { announcedVersion, realtimeCard, relayCard, serverCard } from './connectionView'
 import {
   deriveWorker,

@@ -1,5 +1,5 @@
 // Terminating running tasks before the window closes: up to three rounds of cancel and refresh.
-import type { TaskRecord } from '@/tasks/taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 
 export const CLOSE_ROUNDS = 3
 export const STILL_RUNNING = '仍有任务正在运行，请稍后再试。'

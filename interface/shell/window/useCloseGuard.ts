@@ -3,7 +3,7 @@ import { computed, onBeforeUnmount, onMounted, ref } from 'vue'
 import { hostWindow, isDesktopHost, listenHostEvent } from '@/core/host'
 import { errorMessageOf } from '@/core/request'
 import { useBackendStore } from '@/core/backend'
-import { useTasksStore } from '@/tasks/store'
+import { useTasksStore } from '@/stores/tasks/store'
 import { STILL_RUNNING, isRunningTask, terminateRunning } from './closeGuard'
 
 export function useCloseGuard() {

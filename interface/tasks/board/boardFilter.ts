@@ -1,5 +1,5 @@
 // Which tasks each filter of the board shows, and their order.
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 
 export type BoardFilter = 'all' | 'active' | 'completed' | 'failed'
 

@@ -1,5 +1,5 @@
 // Which selected tasks each bulk action applies to: exactly those whose row menu allows it.
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { rowMenuEntries } from './rowMenuEntries'
 
 export type BulkAction = 'retry' | 'cancel' | 'delete'

@@ -1,7 +1,7 @@
 // What a row shows and offers: its badge line and its menu entries.
 import { ref } from 'vue'
 import { describe, expect, it } from 'vitest'
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { rowMenuEntries } from './rowMenuEntries'
 import { taskRowBadges } from './taskRowBadges'
 import { createTaskRowRules } from './taskRowRules'

@@ -1,5 +1,5 @@
 // The entries of a task's row menu: which show, which are enabled.
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 
 export type RowMenuAction = 'edit' | 'retry' | 'log' | 'cancel' | 'delete'
 

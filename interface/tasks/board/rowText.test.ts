@@ -12,7 +12,7 @@ import {
   taskOwnerName,
   taskPriceLabel,
 } from './rowText'
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 
 const task = (fields: Partial<TaskRecord> = {}): TaskRecord => ({ id: 7, ...fields })
 

@@ -1,5 +1,5 @@
 // Row-text rules of the task list; the board's dialogs and the task editor reuse them.
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { listOf, textOf } from './fieldReaders'
 
 export type ContentFormTone = 'seeding' | 'picture-text' | 'video' | 'other'

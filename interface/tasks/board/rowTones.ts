@@ -1,5 +1,5 @@
 // Colour families of the task rows, as complete class lists so the style build sees them.
-import { isActiveDisplayStatus, type DisplayStatus } from '../taskRecord'
+import { isActiveDisplayStatus, type DisplayStatus } from '@/stores/tasks/taskRecord'
 import type { ContentFormTone } from './rowText'
 
 type StatusTone = 'green' | 'blue' | 'amber' | 'red' | 'cancelled' | 'neutral'

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { derivedContentForm, fileKind, folderCount, hasVideo, pictureCount, videoCount } from './taskCounts'
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 
 const task = (fields: Partial<TaskRecord>): TaskRecord => ({ id: 1, ...fields })
 

@@ -1,5 +1,5 @@
 // Material counting rules of a task row: pictures, folders and videos.
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { listOf, textOf } from './fieldReaders'
 
 const VIDEO_EXTENSIONS = new Set(['mp4', 'mov', 'avi', 'mkv', 'webm', 'm4v'])

@@ -1,5 +1,5 @@
 // The plain-text form of a task log, as shown in the log dialog and copied.
-import type { TaskLogEntry } from '../taskRecord'
+import type { TaskLogEntry } from '@/stores/tasks/taskRecord'
 import { formatTaskDate } from './rowText'
 
 /** Entries are read loosely: older servers leave fields out. */

@@ -1,5 +1,5 @@
 // The badge line of a task row, in display order; a badge without content is left out.
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { platformLabel } from '@/ui/widgets/platforms'
 import { textOf } from './fieldReaders'
 import { accountTone, contentFormTone, shippingTimeLabel, taskOwnerName } from './rowText'

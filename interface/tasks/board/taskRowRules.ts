@@ -1,6 +1,6 @@
 // The row-text rules the board hands to the task list, bound to its clock and cancelling set.
 import type { Ref } from 'vue'
-import { displayStatus, isActiveDisplayStatus, type DisplayStatus, type TaskRecord } from '../taskRecord'
+import { displayStatus, isActiveDisplayStatus, type DisplayStatus, type TaskRecord } from '@/stores/tasks/taskRecord'
 import {
   contentFormTone,
   contentTypeBadges,

@@ -1,6 +1,6 @@
 // What a typed query finds on the board.
 import { describe, expect, it } from 'vitest'
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { parseSearchQuery, searchTasks } from './taskSearch'
 
 const tasks: TaskRecord[] = [

@@ -1,5 +1,5 @@
 // The board's search: which tasks a typed query finds, by id, title, account and merchant code.
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { textOf } from './fieldReaders'
 import { taskItemIds } from './rowText'
 

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { elapsedFor, formatDuration } from './taskTime'
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 
 // The board's clock; timestamps are local time like the server's.
 const NOW = new Date('2024-05-01T12:00:00').getTime()

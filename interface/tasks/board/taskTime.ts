@@ -1,5 +1,5 @@
 // Elapsed-time rule of a task row, computed against the board's clock.
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 
 /** Reads a server timestamp as local time; null when missing or unreadable. */
 export function parseTaskTime(value: string | null | undefined): number | null {

@@ -7,7 +7,7 @@ import { mount, type VueWrapper } from '@vue/test-utils'
 import { adoptConnection } from '@/core/connection'
 import { startTestSim, type RunningSim } from '@/testing/sim'
 import { eventually } from '@/testing/eventually'
-import { useTasksStore } from '../store'
+import { useTasksStore } from '@/stores/tasks/store'
 import { POLL_INTERVAL_MS, RELOAD_TIMEOUT_MS, useBoardReload } from './useBoardReload'
 import { simControl } from '@/testing/simControl'
 

@@ -3,7 +3,7 @@
 import { onBeforeUnmount, onMounted, ref } from 'vue'
 import { useBackendStore } from '@/core/backend'
 import { apiRequest, requestTimeoutError } from '@/core/request'
-import { useTasksStore } from '../store'
+import { useTasksStore } from '@/stores/tasks/store'
 
 export const POLL_INTERVAL_MS = 3000
 export const CLOCK_INTERVAL_MS = 1000

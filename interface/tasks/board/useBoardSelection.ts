@@ -1,6 +1,6 @@
 // The board's selected rows, kept as ids so a refreshed list keeps them; only rows in view count.
 import { computed, shallowRef, type Ref } from 'vue'
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { EMPTY_SELECTION, clickRow, extendTo, type RowSelection, type SelectGesture } from './rowSelection'
 
 export function useBoardSelection(visibleTasks: Readonly<Ref<readonly TaskRecord[]>>) {

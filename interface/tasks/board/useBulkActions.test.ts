@@ -5,7 +5,7 @@ import { useSimBackend } from '@/testing/simBackend'
 import { OPERATOR_DEVICE } from '@/testing/spacesSim'
 import { taskQueueOf } from '../../../sim/taskQueue'
 import { workerOf } from '../../../sim/workerState'
-import { useTasksStore } from '../store'
+import { useTasksStore } from '@/stores/tasks/store'
 import { BULK_PARALLEL_REQUESTS, BULK_STOPPED_REASON, useBulkActions } from './useBulkActions'
 
 const backend = useSimBackend({ speed: 50 })

@@ -3,8 +3,8 @@
 import { computed, ref, shallowRef } from 'vue'
 import { settleWithLimit } from '@/core/limitedParallel'
 import { useToastStore } from '@/ui/toast'
-import { useTasksStore } from '../store'
-import type { TaskRecord } from '../taskRecord'
+import { useTasksStore } from '@/stores/tasks/store'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { BULK_ACTION_LABELS, bulkConfirmLabel, bulkConfirmQuestion, type BulkAction, type BulkFailure } from './bulkActions'
 import { failureText } from './failureText'
 

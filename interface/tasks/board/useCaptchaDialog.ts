@@ -4,8 +4,8 @@ import { computed, ref, watch } from 'vue'
 import { useBackendStore } from '@/core/backend'
 import { errorMessageOf } from '@/core/request'
 import { useToastStore } from '@/ui/toast'
-import { useTasksStore } from '../store'
-import type { TaskRecord } from '../taskRecord'
+import { useTasksStore } from '@/stores/tasks/store'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 
 export function useCaptchaDialog() {
   const tasks = useTasksStore()

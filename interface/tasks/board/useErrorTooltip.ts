@@ -1,6 +1,6 @@
 // The floating red note that explains a failed task while the pointer is over its status.
 import { ref } from 'vue'
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { errorTooltipPosition, type Point, type PointerPosition } from './floatingPlacement'
 import { taskErrorText } from './taskErrorText'
 

@@ -2,7 +2,7 @@
 import { computed, watch, type Ref } from 'vue'
 import { useBackendStore } from '@/core/backend'
 import { useToastStore } from '@/ui/toast'
-import { useTasksStore } from '../store'
+import { useTasksStore } from '@/stores/tasks/store'
 import { createNoticeGate, NOTICE_DURATION_MS, queueNotice, type QueueNoticeInputs } from './queueNotice'
 
 /**

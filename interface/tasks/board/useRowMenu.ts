@@ -1,7 +1,7 @@
 // The floating row menu: opened by a right click (or the keyboard), kept inside the
 // window, closed by a click elsewhere, a second right click or Escape.
 import { onBeforeUnmount, ref, watch, type Ref } from 'vue'
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { rowMenuPosition, type Point, type PointerPosition } from './floatingPlacement'
 import { showsLogEntry } from './rowMenuEntries'
 

@@ -1,7 +1,7 @@
 // Retry, cancel (with the cancelling set) and delete, and the error dialog they report to.
 import { reactive, ref } from 'vue'
-import { useTasksStore } from '../store'
-import type { TaskRecord } from '../taskRecord'
+import { useTasksStore } from '@/stores/tasks/store'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { failureText } from './failureText'
 
 export interface ErrorDialogState {

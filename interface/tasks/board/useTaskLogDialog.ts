@@ -1,8 +1,8 @@
 // The log dialog: loads a task's log, shows it as text and copies it.
 import { computed, onBeforeUnmount, ref, type Ref } from 'vue'
 import { errorMessageOf } from '@/core/request'
-import { useTasksStore } from '../store'
-import type { TaskRecord } from '../taskRecord'
+import { useTasksStore } from '@/stores/tasks/store'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { taskLogText, type LogEntryFields } from './taskLogText'
 
 export const COPIED_STATUS_MS = 1800

@@ -2,7 +2,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
 import { effectScope, nextTick, ref } from 'vue'
 import { createPinia, setActivePinia } from 'pinia'
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { SEARCH_SPACING_MS, useTaskSearch } from './useTaskSearch'
 
 const tasks = ref<TaskRecord[]>([

@@ -1,9 +1,9 @@
 // The board's search text and what it finds; account labels are read once, when search is first used.
 import { computed, onScopeDispose, ref, shallowRef, watch, type Ref } from 'vue'
-import { accountKey } from '@/accounts/accountRecord'
-import { useAccountsStore } from '@/accounts/store'
-import type { TaskRecord } from '../taskRecord'
-import { betweenFrames } from '../taskListReader'
+import { accountKey } from '@/stores/accounts/accountRecord'
+import { useAccountsStore } from '@/stores/accounts/store'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
+import { betweenFrames } from '@/stores/tasks/taskListReader'
 import { isEmptyQuery, parseSearchQuery, prepareSearchTexts, searchTasks, type AccountLabelOf } from './taskSearch'
 
 /** Tasks whose search text is built between two yields while the field waits for a first key. */

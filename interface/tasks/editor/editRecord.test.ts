@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { ApiError } from '@/core/request'
-import type { TaskRecord } from '../taskRecord'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { accountAuthorizationOf, sharedUserIdsWith } from './accountAuthorization'
 import { buildEditRecord, editFormOf, pictureGroupSizesOf, rebuildPictureGroups, skuCountOf, type EditContext } from './editRecord'
 

@@ -5,7 +5,7 @@ import { normalizeShippingTime, normalizeSizes } from '@/new-task/sizeRules'
 import { taskKindOf, type TaskKind } from '@/new-task/taskForm'
 import { fileKind } from '../board/taskCounts'
 import { listOf, textOf } from '../board/fieldReaders'
-import type { TaskEditRecord, TaskRecord } from '../taskRecord'
+import type { TaskEditRecord, TaskRecord } from '@/stores/tasks/taskRecord'
 
 /** The editor's fields: the edit record without what is derived when saving. */
 export type TaskEditForm = Omit<TaskEditRecord, 'content_image_groups' | 'smart_sort'>

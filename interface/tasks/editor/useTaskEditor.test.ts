@@ -4,14 +4,14 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from
 import { effectScope, nextTick, type EffectScope } from 'vue'
 import { flushPromises } from '@vue/test-utils'
 import { createPinia, setActivePinia } from 'pinia'
-import { useAccountsStore } from '@/accounts/store'
+import { useAccountsStore } from '@/stores/accounts/store'
 import { useBackendStore } from '@/core/backend'
 import { eventually } from '@/testing/eventually'
 import { startTestSim, type RunningSim } from '@/testing/sim'
 import { installNodeWebSocket } from '@/testing/webSocket'
 import { taskQueueOf } from '../../../sim/taskQueue'
-import { useTasksStore } from '../store'
-import type { TaskRecord } from '../taskRecord'
+import { useTasksStore } from '@/stores/tasks/store'
+import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { useTaskEditor, type TaskEditor } from './useTaskEditor'
 
 let sim: RunningSim

@@ -2,13 +2,13 @@
 // materials and SKU cards, saving, and sharing an account with the task's user space when the
 // server asks for it.
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
-import { useAccountsStore } from '@/accounts/store'
+import { useAccountsStore } from '@/stores/accounts/store'
 import { useBackendStore } from '@/core/backend'
 import { dialogMessagesOf } from '@/new-task/errorMessages'
 import { priceGapMessage } from '@/new-task/skuRules'
 import { taskKindOf } from '@/new-task/taskForm'
-import { useTasksStore } from '../store'
-import type { TaskEditRecord, TaskRecord } from '../taskRecord'
+import { useTasksStore } from '@/stores/tasks/store'
+import type { TaskEditRecord, TaskRecord } from '@/stores/tasks/taskRecord'
 import {
   accountAuthorizationOf,
   authorizationFailureText,

@@ -9,7 +9,7 @@ import { startTestSim, type RunningSim } from '@/testing/sim'
 import { simControl } from '@/testing/simControl'
 import { eventually } from '@/testing/eventually'
 import { POLL_FAILURES_SHOWN, POLL_INTERVAL_MS, POLL_RETRY_MAX_MS, useProcessingStore } from './store'
-import { processingJobsOf } from '../../sim/processingJobs'
+import { processingJobsOf } from '../../../sim/processingJobs'
 import { defaultProcessingConfig, type ProcessingJobRequest } from './processingRecords'
 
 let sim: RunningSim

@@ -11,7 +11,7 @@ import { simControl } from '@/testing/simControl'
 import { eventually } from '@/testing/eventually'
 import { installNodeWebSocket } from '@/testing/webSocket'
 import { RecordingAudioContext, installRecordingAudio } from '@/ui/recordingAudioContext'
-import { taskTimestamp } from '../../sim/taskQueue'
+import { taskTimestamp } from '../../../sim/taskQueue'
 import { DASHBOARD_NOT_RECORD, TASK_LIST_NOT_ARRAY, useTasksStore } from './store'
 import type { NewTaskRequest, TaskRecord } from './taskRecord'
 

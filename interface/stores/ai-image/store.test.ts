@@ -4,7 +4,7 @@ import { createPinia, setActivePinia } from 'pinia'
 import { adoptConnection } from '@/core/connection'
 import { startTestSim, type RunningSim } from '@/testing/sim'
 import { simControl } from '@/testing/simControl'
-import { aiTemplatesOf } from '../../sim/routes/aiImageTemplates'
+import { aiTemplatesOf } from '../../../sim/routes/aiImageTemplates'
 import { useAiImageStore } from './store'
 
 let sim: RunningSim

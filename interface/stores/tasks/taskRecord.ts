@@ -1,5 +1,5 @@
 // The task record as the server sends it, its statuses and the records around it.
-import type { ProcessingChoices } from '../processor/processingRecords'
+import type { ProcessingChoices } from '../processing/processingRecords'
 
 export type TaskType = 'publish-item' | 'publish-content'
 export type TaskPhase = 'preparing' | 'downloading' | 'processing' | 'publishing' | 'awaiting_captcha'
