@@ -12,7 +12,7 @@ import { simControl } from '@/testing/simControl'
 import { eventually } from '@/testing/eventually'
 import { installNodeWebSocket } from '@/testing/webSocket'
 import { taskQueueOf } from '../../sim/taskQueue'
-import type { TaskKind } from './taskForm'
+import type { TaskKind } from '@/publish-form/taskForm'
 import { useNewTaskFlow, type NewTaskFlowState } from './useNewTaskFlow'
 
 let sim: RunningSim

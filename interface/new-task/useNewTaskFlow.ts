@@ -5,9 +5,9 @@ import { useBackendStore } from '@/core/backend'
 import { useTasksStore } from '@/stores/tasks/store'
 import { useProcessingStore } from '@/stores/processing/store'
 import { recognizeLinks } from './materialLinks'
-import { entryIdSource, materialGroupsOf, withRelativeFolders, type LocalMaterialEntry } from './materialEntries'
-import { PDD_PICTURE_LIMIT } from './taskBody'
-import { readPlatformPricing } from './publishDefaults'
+import { entryIdSource, materialGroupsOf, withRelativeFolders, type LocalMaterialEntry } from '@/materials/materialEntries'
+import { PDD_PICTURE_LIMIT } from '@/publish-form/taskBody'
+import { readPlatformPricing } from '@/publish-form/publishDefaults'
 import {
   CROP_VALUES,
   PROCESSING_TOGGLES,
@@ -20,11 +20,11 @@ import {
   type MaterialSource,
   type ProcessingToggleKey,
   type TaskKind,
-} from './taskForm'
+} from '@/publish-form/taskForm'
 import { stepOneValid, stepTwoValid, validationMessages, type FlowFacts } from './validation'
-import { useLocalMaterials } from './useLocalMaterials'
+import { useLocalMaterials } from '@/materials/useLocalMaterials'
 import { useAiSource } from './useAiSource'
-import { useSkuCards } from './useSkuCards'
+import { useSkuCards } from '@/publish-form/useSkuCards'
 import { useAccountChoice } from './useAccountChoice'
 import { useTaskSubmission } from './useTaskSubmission'
 

@@ -2,11 +2,11 @@
 // snapshot of the form, so edits during a long fan-out do not mix into later tasks.
 import { computed, ref, shallowRef, toRaw } from 'vue'
 import { useTasksStore } from '@/stores/tasks/store'
-import { dialogMessagesOf } from './errorMessages'
-import { fanOut, buildTaskBody, generatedMerchantCode, type SubmissionContext } from './taskBody'
-import type { LocalMaterialEntry } from './materialEntries'
-import type { NewTaskForm, TaskKind } from './taskForm'
-import { UploadCancelledError } from './batchUpload'
+import { dialogMessagesOf } from '@/publish-form/errorMessages'
+import { fanOut, buildTaskBody, generatedMerchantCode, type SubmissionContext } from '@/publish-form/taskBody'
+import type { LocalMaterialEntry } from '@/materials/materialEntries'
+import type { NewTaskForm, TaskKind } from '@/publish-form/taskForm'
+import { UploadCancelledError } from '@/materials/batchUpload'
 
 export interface ErrorDialogState {
   open: boolean

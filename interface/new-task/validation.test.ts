@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { initialForm, type NewTaskForm } from './taskForm'
+import { initialForm, type NewTaskForm } from '@/publish-form/taskForm'
 import { stepOneValid, stepTwoValid, validationMessages, type FlowFacts } from './validation'
 
 const facts = (overrides: Partial<FlowFacts> = {}): FlowFacts => ({

@@ -1,7 +1,7 @@
 // Step validity and the submission's validation messages, in the order they are listed.
-import { ONE_SIZE } from './sizeRules'
-import { priceGapMessage } from './skuRules'
-import type { NewTaskForm, TaskKind } from './taskForm'
+import { ONE_SIZE } from '@/publish-form/sizeRules'
+import { priceGapMessage } from '@/publish-form/skuRules'
+import type { NewTaskForm, TaskKind } from '@/publish-form/taskForm'
 
 export interface FlowFacts {
   kind: TaskKind

@@ -1,6 +1,6 @@
 // The processor page's form and what is derived from it: offered sources and platforms, crop
 // cards, link lines, the job request, and the results of a job with their version key.
-import { cropPriorityChoices, type Choice } from '@/new-task/taskForm'
+import { cropPriorityChoices, type Choice } from '@/publish-form/taskForm'
 import { platformCodes } from '@/ui/widgets/platforms'
 import type { ProcessingChoices, ProcessingJob, ProcessingJobRequest, ProcessingOptions } from '@/stores/processing/processingRecords'
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { readPlatformPricing, PRICING_STORAGE_KEY } from '@/new-task/publishDefaults'
+import { readPlatformPricing, PRICING_STORAGE_KEY } from '@/publish-form/publishDefaults'
 import { cleanNumber, itemFormOf, itemWireOf, joinPrices, publishAccountKey, splitPrices, writePlatformPricing } from './publishForm'
 
 describe('prices and numbers', () => {

@@ -1,6 +1,6 @@
 // Per-account publish settings as the panel holds them, and their wire form.
-import { DEFAULT_SIZES, normalizeShippingTime, normalizeSizes } from '@/new-task/sizeRules'
-import { PRICING_STORAGE_KEY } from '@/new-task/publishDefaults'
+import { DEFAULT_SIZES, normalizeShippingTime, normalizeSizes } from '@/publish-form/sizeRules'
+import { PRICING_STORAGE_KEY } from '@/publish-form/publishDefaults'
 
 export interface ItemDefaultsForm {
   price: string[]

@@ -6,7 +6,7 @@ import { useAccountsStore } from '@/stores/accounts/store'
 import type { AccountRecord } from '@/stores/accounts/accountRecord'
 import { useBackendStore } from '@/core/backend'
 import { apiRequest, errorMessageOf, jsonPut, withQuery } from '@/core/request'
-import { readPlatformPricing } from '@/new-task/publishDefaults'
+import { readPlatformPricing } from '@/publish-form/publishDefaults'
 import { useToastStore } from '@/ui/toast'
 import { useSnapshot } from '../useSnapshot'
 import {

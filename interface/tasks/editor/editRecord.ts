@@ -1,8 +1,8 @@
 // The editor's form as filled from a task, the SKU count and picture defaults, and the edit
 // record PUT /tasks/{id} receives. Pure, so the rules can be checked without a screen.
-import { cleanPrice } from '@/new-task/taskBody'
-import { normalizeShippingTime, normalizeSizes } from '@/new-task/sizeRules'
-import { taskKindOf, type TaskKind } from '@/new-task/taskForm'
+import { cleanPrice } from '@/publish-form/taskBody'
+import { normalizeShippingTime, normalizeSizes } from '@/publish-form/sizeRules'
+import { taskKindOf, type TaskKind } from '@/publish-form/taskForm'
 import { fileKind } from '../board/taskCounts'
 import { listOf, textOf } from '../board/fieldReaders'
 import type { TaskEditRecord, TaskRecord } from '@/stores/tasks/taskRecord'

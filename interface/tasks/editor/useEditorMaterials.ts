@@ -2,7 +2,7 @@
 // run one after another, removal and reordering. Generations drop answers that come too late.
 import { ref, shallowRef } from 'vue'
 import { signPreviewLinks, uploadFiles } from '@/core/files'
-import { moveListItem } from '@/new-task/materialEntries'
+import { moveListItem } from '@/materials/materialEntries'
 import { isVideoPath, type TaskEditForm } from './editRecord'
 
 export interface MaterialPreview {

@@ -2,12 +2,12 @@
 // and reordering; a picture upload belongs to its card, not to the index it had when it started.
 import { computed, ref, shallowRef, watch } from 'vue'
 import { signPreviewLinks, uploadFiles } from '@/core/files'
-import { isPicture } from '@/new-task/clipboardFiles'
-import { moveListItem } from '@/new-task/materialEntries'
-import { addCard, emptyMarks, indexAfterMove, moveCardLists, removeCardLists } from '@/new-task/skuRules'
-import { cleanPrice } from '@/new-task/taskBody'
-import type { TaskKind } from '@/new-task/taskForm'
-import type { SkuSlot } from '@/new-task/useSkuCards'
+import { isPicture } from '@/materials/clipboardFiles'
+import { moveListItem } from '@/materials/materialEntries'
+import { addCard, emptyMarks, indexAfterMove, moveCardLists, removeCardLists } from '@/publish-form/skuRules'
+import { cleanPrice } from '@/publish-form/taskBody'
+import type { TaskKind } from '@/publish-form/taskForm'
+import type { SkuSlot } from '@/publish-form/useSkuCards'
 import { padList, skuCountOf, type TaskEditForm } from './editRecord'
 import { fileNameOf, filesForm } from './useEditorMaterials'
 

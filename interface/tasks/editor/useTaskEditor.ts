@@ -4,9 +4,9 @@
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { useAccountsStore } from '@/stores/accounts/store'
 import { useBackendStore } from '@/core/backend'
-import { dialogMessagesOf } from '@/new-task/errorMessages'
-import { priceGapMessage } from '@/new-task/skuRules'
-import { taskKindOf } from '@/new-task/taskForm'
+import { dialogMessagesOf } from '@/publish-form/errorMessages'
+import { priceGapMessage } from '@/publish-form/skuRules'
+import { taskKindOf } from '@/publish-form/taskForm'
 import { useTasksStore } from '@/stores/tasks/store'
 import type { TaskEditRecord, TaskRecord } from '@/stores/tasks/taskRecord'
 import {

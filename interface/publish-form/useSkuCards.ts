@@ -2,9 +2,9 @@
 // rules of skuRules.ts. Cards without a picture take copies of the material pictures.
 import { computed, reactive, ref, shallowRef, watch, type WatchSource } from 'vue'
 import { uploadFilesWatched } from '@/core/files'
-import { uploadBatch } from './batchUpload'
-import { isPicture } from './clipboardFiles'
-import type { LocalMaterialEntry } from './materialEntries'
+import { uploadBatch } from '@/materials/batchUpload'
+import { isPicture } from '@/materials/clipboardFiles'
+import type { LocalMaterialEntry } from '@/materials/materialEntries'
 import type { NewTaskForm } from './taskForm'
 import {
   addCard,
@@ -21,9 +21,9 @@ import {
   removeCardLists,
   takeOverPrice,
 } from './skuRules'
-import { moveListItem } from './materialEntries'
-import { releasePreview } from './useLocalMaterials'
-import { NOT_A_PICTURE } from './useAiSource'
+import { moveListItem } from '@/materials/materialEntries'
+import { releasePreview } from '@/materials/useLocalMaterials'
+import { NOT_A_PICTURE } from '@/new-task/useAiSource'
 
 export const SKU_MISSING_FILE = 'SKU 图片缺少文件内容，请重新选择后再提交'
 

@@ -1,6 +1,6 @@
 // SKU card rules: card count and labels, and how the first card's price and code flow into the
 // others until the operator takes a card over. Works on plain lists so the task editor can reuse it.
-import { moveListItem } from './materialEntries'
+import { moveListItem } from '@/materials/materialEntries'
 
 export interface SkuLists {
   colors: string[]

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import { buildTaskBody, fanOut, generatedMerchantCode, merchantCodes, priceText, type SubmissionContext } from './taskBody'
 import { initialForm, type NewTaskForm } from './taskForm'
-import type { LocalMaterialEntry } from './materialEntries'
+import type { LocalMaterialEntry } from '@/materials/materialEntries'
 
 function entry(name: string, folderName: string | null = null): LocalMaterialEntry {
   return { id: name, name, path: `uploads/${name}`, file: null, url: '', video: /\.mp4$/.test(name), folderName }

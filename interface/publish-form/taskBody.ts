@@ -1,6 +1,6 @@
 // The body of POST /tasks for one task of a submission, and how a submission fans out into tasks.
 import type { NewTaskRequest } from '@/stores/tasks/taskRecord'
-import { capPictures, contentImageGroupsOf, type LocalMaterialEntry } from './materialEntries'
+import { capPictures, contentImageGroupsOf, type LocalMaterialEntry } from '@/materials/materialEntries'
 import { normalizeSizes } from './sizeRules'
 import { cropDefault, type NewTaskForm, type TaskKind } from './taskForm'
 

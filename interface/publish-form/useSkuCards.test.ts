@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest'
 import { nextTick, reactive, ref, shallowRef } from 'vue'
 import { initialForm } from './taskForm'
-import type { LocalMaterialEntry } from './materialEntries'
+import type { LocalMaterialEntry } from '@/materials/materialEntries'
 import { useSkuCards } from './useSkuCards'
 
 function material(name: string, video = false): LocalMaterialEntry {
