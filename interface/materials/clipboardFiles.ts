@@ -18,6 +18,9 @@ export function clipboardFiles(data: DataTransfer | null | undefined): File[] {
   return files
 }
 
+/** What a picture-only place says when it is given another kind of file. */
+export const NOT_A_PICTURE = '请上传图片文件。'
+
 export function isPicture(file: File): boolean {
   return file.type.startsWith('image/')
 }

@@ -4,12 +4,11 @@ import { uploadFilesWatched } from '@/core/files'
 import { useAiImageStore } from '@/stores/ai-image/store'
 import type { AiImageTemplate } from '@/stores/ai-image/templateRecord'
 import { uploadBatch } from '@/materials/batchUpload'
-import { isPicture } from '@/materials/clipboardFiles'
+import { NOT_A_PICTURE, isPicture } from '@/materials/clipboardFiles'
 import type { LocalMaterialEntry } from '@/materials/materialEntries'
 import { releasePreview } from '@/materials/useLocalMaterials'
 
 export const PRODUCT_MISSING_FILE = '商品参考图缺少文件内容，请重新选择后再提交'
-export const NOT_A_PICTURE = '请上传图片文件。'
 
 function messageOf(error: unknown): string {
   return error instanceof Error ? error.message.trim() : ''

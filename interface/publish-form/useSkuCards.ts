@@ -3,7 +3,7 @@
 import { computed, reactive, ref, shallowRef, watch, type WatchSource } from 'vue'
 import { uploadFilesWatched } from '@/core/files'
 import { uploadBatch } from '@/materials/batchUpload'
-import { isPicture } from '@/materials/clipboardFiles'
+import { NOT_A_PICTURE, isPicture } from '@/materials/clipboardFiles'
 import type { LocalMaterialEntry } from '@/materials/materialEntries'
 import type { NewTaskForm } from './taskForm'
 import {
@@ -23,7 +23,6 @@ import {
 } from './skuRules'
 import { moveListItem } from '@/materials/materialEntries'
 import { releasePreview } from '@/materials/useLocalMaterials'
-import { NOT_A_PICTURE } from '@/new-task/useAiSource'
 
 export const SKU_MISSING_FILE = 'SKU 图片缺少文件内容，请重新选择后再提交'
 

@@ -2,7 +2,7 @@
 // and reordering; a picture upload belongs to its card, not to the index it had when it started.
 import { computed, ref, shallowRef, watch } from 'vue'
 import { signPreviewLinks, uploadFiles } from '@/core/files'
-import { isPicture } from '@/materials/clipboardFiles'
+import { NOT_A_PICTURE, isPicture } from '@/materials/clipboardFiles'
 import { moveListItem } from '@/materials/materialEntries'
 import { addCard, emptyMarks, indexAfterMove, moveCardLists, removeCardLists } from '@/publish-form/skuRules'
 import { cleanPrice } from '@/publish-form/taskBody'
@@ -17,7 +17,6 @@ export interface SkuPreview {
   url: string
 }
 
-export const NOT_A_PICTURE_FILE = '请上传图片文件。'
 export const SKU_UPLOAD_FAILED = 'SKU 图片上传失败，请重试'
 export const SKU_PREVIEW_FAILED = 'SKU 图片预览加载失败'
 
@@ -130,7 +129,7 @@ export function useEditorSkus(form: TaskEditForm, kind: () => TaskKind, editable
     const card = ids.value[index]
     if (!file || !card || !editable()) return
     if (!isPicture(file)) {
-      error.value = NOT_A_PICTURE_FILE
+      error.value = NOT_A_PICTURE
       return
     }
     const generation = uploadGeneration
