@@ -28,6 +28,13 @@ export function takeDrop(data: DataTransfer | null): TakenDrop {
   return { entries, files: Array.from(data.files ?? []) }
 }
 
+/** The loose files of a drop; dropped folders are left out, not walked. Call inside the handler. */
+export function looseFiles(data: DataTransfer | null): File[] {
+  const drop = takeDrop(data)
+  const folders = new Set(drop.entries.filter((entry) => entry.isDirectory).map((entry) => entry.name))
+  return drop.files.filter((file) => !folders.has(file.name))
+}
+
 function fileOf(entry: DroppedEntry): Promise<File | null> {
   return new Promise((resolve) => {
     if (!entry.file) return resolve(null)
