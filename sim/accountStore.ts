@@ -40,6 +40,7 @@ export class AccountProblem extends Error {
   }
 }
 
+// eslint-disable-next-line no-control-regex -- control characters are what is refused
 const CONTROL_OR_SLASH = /[\u0000-\u001f\u007f/\\]/
 
 /** Reads and bounds a write body; throws an `AccountProblem` with the first fault found. */

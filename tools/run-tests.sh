@@ -8,7 +8,7 @@ run() { local name=$1; shift; echo "== $name"; "$@" || failed+=("$name"); }
 run host      ctest --test-dir build/cmake -LE native --output-on-failure
 run sanitize  bash tools/sanitize-build.sh ctest
 run fuzz      bash tools/fuzz.sh "${KOVRA_FUZZ_SECONDS:-5}"
-run architecture npx depcruise --config .dependency-cruiser.cjs interface sim
+run lint-web  bash tools/lint-web.sh
 run typecheck npx vue-tsc --noEmit -p tsconfig.json
 run unit      npx vitest run
 [ -f e2e/browser/vitest.config.ts ] && run browser npx vitest run --config e2e/browser/vitest.config.ts

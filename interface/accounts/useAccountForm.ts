@@ -12,7 +12,7 @@ import { useAccountsStore } from '@/stores/accounts/store'
 
 export const NO_PLATFORM_TO_ADD = '当前没有可添加的平台'
 
-export interface AccountFormFields extends AccountWriteRecord {}
+export type AccountFormFields = AccountWriteRecord
 
 const ignore = () => undefined
 

@@ -2,6 +2,8 @@
 // cleaned last part of the result's server path.
 
 const FALLBACK_NAME = 'kovra-media'
+// Control characters are exactly what a file name must not carry.
+// eslint-disable-next-line no-control-regex
 const FORBIDDEN = /[\u0000-\u001f<>:"/\\|?*]/g
 const HAS_EXTENSION = /\.[A-Za-z0-9]{1,8}$/
 

@@ -45,6 +45,7 @@ export function verifyPreviewSignature(state: SimState, path: string, sig: strin
 
 /** A stored name that keeps the original's readable part but cannot leave its folder. */
 function storedName(original: string): string {
+  // eslint-disable-next-line no-control-regex -- control characters never reach a stored name
   const cleaned = basename(original.replace(/\\/g, '/')).replace(/[\u0000-\u001f<>:"|?*]/g, '_').trim()
   return cleaned && cleaned !== '.' && cleaned !== '..' ? cleaned : 'file'
 }

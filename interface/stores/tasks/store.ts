@@ -83,7 +83,7 @@ export const useTasksStore = defineStore('tasks', () => {
       return dashboardReload
     }
     dashboardReload = (async () => {
-      let failure: unknown = null
+      let failure: unknown
       let obtained: DashboardRecord | null = null
       try {
         do {
