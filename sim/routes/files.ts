@@ -43,10 +43,12 @@ export function verifyPreviewSignature(state: SimState, path: string, sig: strin
   return given.length === expected.length && timingSafeEqual(given, expected)
 }
 
+// eslint-disable-next-line no-control-regex -- control characters never reach a stored name
+const UNSAFE_IN_NAME = /[\u0000-\u001f<>:"|?*]/g
+
 /** A stored name that keeps the original's readable part but cannot leave its folder. */
 function storedName(original: string): string {
-  // eslint-disable-next-line no-control-regex -- control characters never reach a stored name
-  const cleaned = basename(original.replace(/\\/g, '/')).replace(/[\u0000-\u001f<>:"|?*]/g, '_').trim()
+  const cleaned = basename(original.replace(/\\/g, '/')).replace(UNSAFE_IN_NAME, '_').trim()
   return cleaned && cleaned !== '.' && cleaned !== '..' ? cleaned : 'file'
 }
 
