@@ -109,7 +109,13 @@ export class AccountSessions {
   blockingTask(account: SimAccount): SimTask | undefined {
     return taskQueueOf(this.state)
       .all()
-      .find((task) => isRunningStatus(task.status) && task.platform === account.platform && task.account === account.id && task.user_id === account.owner)
+      .find(
+        (task) =>
+          isRunningStatus(task.status) &&
+          task.platform === account.platform &&
+          task.account === account.id &&
+          task.user_id === account.owner,
+      )
   }
 
   workbenchStatus(account: SimAccount, blockedBy?: SimTask): Record<string, unknown> {
@@ -192,4 +198,3 @@ export class AccountSessions {
 export function accountSessionsOf(state: SimState): AccountSessions {
   return state.resource('account-sessions', () => new AccountSessions(state))
 }
-

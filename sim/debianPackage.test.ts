@@ -12,7 +12,12 @@ describe('the Debian package the sim offers Linux clients', () => {
       const file = join(folder, 'x.deb')
       writeFileSync(
         file,
-        debianPackage({ name: 'kovra-sim-update', version: '1.1.0', description: 'demo', files: { 'usr/share/doc/kovra-sim-update/README': 'hi\n' } }),
+        debianPackage({
+          name: 'kovra-sim-update',
+          version: '1.1.0',
+          description: 'demo',
+          files: { 'usr/share/doc/kovra-sim-update/README': 'hi\n' },
+        }),
       )
       const field = (name: string) => execFileSync('dpkg-deb', ['--field', file, name], { encoding: 'utf8' }).trim()
       expect([field('Package'), field('Version'), field('Architecture')]).toEqual(['kovra-sim-update', '1.1.0', 'all'])

@@ -205,10 +205,13 @@ export class ProcessingJobs {
   }
 
   private later(ms: number, work: () => Promise<void>): void {
-    const timer = setTimeout(() => {
-      this.timers.delete(timer)
-      if (!this.closed) void work()
-    }, ms / simSpeedOf(this.state))
+    const timer = setTimeout(
+      () => {
+        this.timers.delete(timer)
+        if (!this.closed) void work()
+      },
+      ms / simSpeedOf(this.state),
+    )
     this.timers.add(timer)
   }
 
@@ -270,7 +273,16 @@ export class ProcessingJobs {
       return { kind: 'video', file }
     }
     // Stored names may lack an extension; whatever the picture decoder reads is a picture.
-    if (absolute && !PICTURE.test(absolute) && !(await sharp(absolute).metadata().then((meta) => Boolean(meta.format), () => false))) {
+    if (
+      absolute &&
+      !PICTURE.test(absolute) &&
+      !(await sharp(absolute)
+        .metadata()
+        .then(
+          (meta) => Boolean(meta.format),
+          () => false,
+        ))
+    ) {
       return null
     }
 

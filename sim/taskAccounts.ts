@@ -32,7 +32,13 @@ export interface AccountRefusal {
  * space decides, not the caller's: the operator moving a user's task to an account that space
  * cannot use is told which account to share with whom.
  */
-export function editedAccountRefusal(state: SimState, store: AccountStore, caller: Caller, taskSpace: string, target: AccountTarget): AccountRefusal | null {
+export function editedAccountRefusal(
+  state: SimState,
+  store: AccountStore,
+  caller: Caller,
+  taskSpace: string,
+  target: AccountTarget,
+): AccountRefusal | null {
   const space = taskSpace || OPERATOR_SPACE
   if (usableBy(store, space).some(named(target))) return null
   const existing = store.all().filter(named(target))

@@ -226,10 +226,20 @@ export function readTaskEditBody(raw: unknown): { changes: Record<string, unknow
     changes.shipping_time = shippingTime
   }
   if ('price' in raw) {
-    changes.price = Array.isArray(raw.price) ? check.texts('price').filter((price) => price.trim()).join(' ') : check.text('price')
+    changes.price = Array.isArray(raw.price)
+      ? check
+          .texts('price')
+          .filter((price) => price.trim())
+          .join(' ')
+      : check.text('price')
   }
   if ('merchant_code' in raw) {
-    changes.merchant_code = Array.isArray(raw.merchant_code) ? check.texts('merchant_code').filter((code) => code.trim()).join(' ') : check.text('merchant_code')
+    changes.merchant_code = Array.isArray(raw.merchant_code)
+      ? check
+          .texts('merchant_code')
+          .filter((code) => code.trim())
+          .join(' ')
+      : check.text('merchant_code')
   }
   for (const field of ['colors', 'sku_images', 'size', 'item_ids', 'input_paths'] as const) {
     if (field in raw) changes[field] = check.texts(field)

@@ -20,10 +20,18 @@ const CAPTCHA_MINIMUM_WAIT_MS = 5_000
 export const WRONG_CAPTCHA_CODE = '000000'
 
 const FAILURES: ReadonlyArray<{ message: string; raw: string; kind: string }> = [
-  { message: '发布商品失败：规格值尺码信息未填写正确', raw: 'sku size values rejected by the shop back office', kind: 'PublishValidationError' },
+  {
+    message: '发布商品失败：规格值尺码信息未填写正确',
+    raw: 'sku size values rejected by the shop back office',
+    kind: 'PublishValidationError',
+  },
   { message: '商品主图上传超时，请稍后重试', raw: 'Timeout 30000ms exceeded while uploading main picture', kind: 'TimeoutError' },
   { message: '裁剪未生成素材：crop_no_media', raw: 'crop_no_media: auto-crop reported failure', kind: 'CropError' },
-  { message: '账号登录状态已失效，请在账号管理中重新登录', raw: 'session cookie expired for the seller account', kind: 'LoginExpiredError' },
+  {
+    message: '账号登录状态已失效，请在账号管理中重新登录',
+    raw: 'session cookie expired for the seller account',
+    kind: 'LoginExpiredError',
+  },
 ]
 
 class Aborted extends Error {}

@@ -33,7 +33,13 @@ export function storageUsage(state: SimState): StorageUsageEntry[] {
   const tasks = taskQueueOf(state).all()
   const logEntries = tasks.reduce((sum, task) => sum + taskQueueOf(state).logsOf(task.id).length, 0)
   return [
-    { key: 'task_cache', label: '任务缓存', path: 'data/cache/tasks', bytes: finishedTaskCount(state) * CACHE_BYTES_PER_TASK, approx: true },
+    {
+      key: 'task_cache',
+      label: '任务缓存',
+      path: 'data/cache/tasks',
+      bytes: finishedTaskCount(state) * CACHE_BYTES_PER_TASK,
+      approx: true,
+    },
     { key: 'task_logs', label: '任务日志', path: 'data/logs/tasks', bytes: logEntries * LOG_BYTES_PER_ENTRY, approx: false },
     {
       key: 'task_database',

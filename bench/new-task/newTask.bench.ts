@@ -33,7 +33,9 @@ async function makePictures(): Promise<{ dir: string; files: string[] }> {
       let x = 12345 + seed
       for (let i = 0; i < raw.length; i += 1) raw[i] = (x = (x * 1103515245 + 12345) & 0x7fffffff) >> 16
       const path = join(dir, `base-${seed}.jpg`)
-      await sharp(raw, { raw: { width: 1500, height: 1500, channels: 3 } }).jpeg({ quality: 90 }).toFile(path)
+      await sharp(raw, { raw: { width: 1500, height: 1500, channels: 3 } })
+        .jpeg({ quality: 90 })
+        .toFile(path)
       return path
     }),
   )
@@ -71,7 +73,15 @@ function chunks(files: string[]): string[][] {
 async function curlUpload(url: string, files: string[]): Promise<number> {
   const started = performance.now()
   for (const chunk of chunks(files)) {
-    await promisify(execFile)('curl', ['-sf', '-o', '/dev/null', '-H', `X-Kovra-Token: ${TOKEN}`, ...chunk.flatMap((file) => ['-F', `files=@${file}`]), `${url}/files/upload`])
+    await promisify(execFile)('curl', [
+      '-sf',
+      '-o',
+      '/dev/null',
+      '-H',
+      `X-Kovra-Token: ${TOKEN}`,
+      ...chunk.flatMap((file) => ['-F', `files=@${file}`]),
+      `${url}/files/upload`,
+    ])
   }
   return performance.now() - started
 }
@@ -100,7 +110,15 @@ stage('pictures ready')
 const totalBytes = files.reduce((sum, file) => sum + statSync(file).size, 0)
 const sim = await startSim({ port: 0, host: '127.0.0.1', seed: 'empty', token: TOKEN, speed: 1 })
 workerOf(sim.state).pause()
-accountStoreOf(sim.state).add({ platform: 'qn', id: 'bench-shop', owner: 'admin', label: '基准店', username: 'bench', password: 'x', enabled: true })
+accountStoreOf(sim.state).add({
+  platform: 'qn',
+  id: 'bench-shop',
+  owner: 'admin',
+  label: '基准店',
+  username: 'bench',
+  password: 'x',
+  enabled: true,
+})
 const web = await serveBuild(BUILD_DIR)
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: [...CHROMIUM_ARGS] })
 
@@ -115,7 +133,12 @@ try {
   await page.goto(`${web.url}/new/publish-item`)
   await page.locator('[data-local-drop-zone] input[type="file"]').waitFor({ state: 'attached', timeout: 60_000 })
 
-  const watching = page.evaluate(`(${WATCH_TILES})(${files.length})`) as Promise<{ frames: number; longest: number; over50: number; over100: number }>
+  const watching = page.evaluate(`(${WATCH_TILES})(${files.length})`) as Promise<{
+    frames: number
+    longest: number
+    over50: number
+    over100: number
+  }>
   const pickedAt = performance.now()
   await page.locator('[data-local-drop-zone] input[type="file"]').setInputFiles(files)
   stage('files picked')
@@ -144,7 +167,9 @@ try {
   const tasks = taskQueueOf(sim.state).all().length
 
   const mb = (totalBytes / 1024 / 1024).toFixed(0)
-  console.log(`new-task flow, ${files.length} pictures (${mb} MB) in ${FOLDERS.length} folders, sim on loopback, Chromium headless (--disable-gpu)`)
+  console.log(
+    `new-task flow, ${files.length} pictures (${mb} MB) in ${FOLDERS.length} folders, sim on loopback, Chromium headless (--disable-gpu)`,
+  )
   console.log('')
   console.log('| measure | value | aim |')
   console.log('|---|---|---|')

@@ -11,7 +11,14 @@ import { startSim } from '../../sim/server'
 import { taskQueueOf } from '../../sim/taskQueue'
 import { workerOf } from '../../sim/workerState'
 import { seedBoardTasks } from './seedTasks'
-import { MEASURE_IN_PAGE, PLAIN_FIELD_IN_PAGE, PLAIN_ROWS_IN_PAGE, SET_HIDDEN_IN_PAGE, TYPE_SEARCH_IN_PAGE, type FrameStats } from './measureInPage'
+import {
+  MEASURE_IN_PAGE,
+  PLAIN_FIELD_IN_PAGE,
+  PLAIN_ROWS_IN_PAGE,
+  SET_HIDDEN_IN_PAGE,
+  TYPE_SEARCH_IN_PAGE,
+  type FrameStats,
+} from './measureInPage'
 import { openChromium, openWindow, type Engine } from './engines'
 import { commandName, cpuMs } from '../processTree'
 
@@ -88,7 +95,15 @@ async function runPhases(engine: Engine): Promise<Record<Phase, PhaseStats> & { 
   await engine.run(`(${SET_HIDDEN_IN_PAGE})(false)`)
   await new Promise((resolve) => setTimeout(resolve, 1000))
 
-  const skipped: PhaseStats = { frames: 0, seconds: 0, medianFps: 0, worstSecondFps: 0, longestFrameMs: 0, framesOver50: 0, cpuMsPerFrame: 0 }
+  const skipped: PhaseStats = {
+    frames: 0,
+    seconds: 0,
+    medianFps: 0,
+    worstSecondFps: 0,
+    longestFrameMs: 0,
+    framesOver50: 0,
+    cpuMsPerFrame: 0,
+  }
   const wanted = (phase: Phase) => !ONLY || ONLY.includes(phase)
   if (!wanted('scrolling')) {
     return { rows, baseline, scrolling: skipped, paused: skipped, updates: skipped, ...(await searchPhases(engine)) }
@@ -109,7 +124,11 @@ async function runPhases(engine: Engine): Promise<Record<Phase, PhaseStats> & { 
 async function searchPhases(engine: Engine): Promise<Pick<Record<Phase, PhaseStats>, 'rest' | 'plainTyping' | 'search'>> {
   await engine.run(`document.querySelector('[data-task-scroller]').scrollTop = 0`)
   const typing = (perSecond: number, selector: string) =>
-    measure(engine, QUIET_MS, `return (${TYPE_SEARCH_IN_PAGE})(${QUIET_MS}, ${perSecond}, ${JSON.stringify(SEARCHES)}, ${JSON.stringify(selector)})`)
+    measure(
+      engine,
+      QUIET_MS,
+      `return (${TYPE_SEARCH_IN_PAGE})(${QUIET_MS}, ${perSecond}, ${JSON.stringify(SEARCHES)}, ${JSON.stringify(selector)})`,
+    )
   const rest = await typing(0, '[data-task-search]')
   await engine.run(`(${PLAIN_FIELD_IN_PAGE})(true)`)
   const plainTyping = await typing(KEYSTROKES_PER_SECOND, '#kv-bench-plain-field')
@@ -140,13 +159,19 @@ try {
 const cell = (s: PhaseStats) =>
   `${s.medianFps} | ${s.worstSecondFps} | ${s.longestFrameMs.toFixed(0)} | ${s.framesOver50} of ${s.frames} | ${s.cpuMsPerFrame.toFixed(0)}`
 const load = (await import('node:os')).loadavg()[0].toFixed(1)
-console.log(`task board, ${TASKS} tasks, phases of ${QUIET_MS / 1000} s (${BUSY_MS / 1000} s with updates, ${sent} sent), load average ${load}`)
+console.log(
+  `task board, ${TASKS} tasks, phases of ${QUIET_MS / 1000} s (${BUSY_MS / 1000} s with updates, ${sent} sent), load average ${load}`,
+)
 console.log('')
-console.log(`| phase | ${results.map((r) => `${r.engine}: median fps | worst second fps | longest frame ms | frames > 50 ms | CPU ms per frame`).join(' | ')} |`)
+console.log(
+  `| phase | ${results.map((r) => `${r.engine}: median fps | worst second fps | longest frame ms | frames > 50 ms | CPU ms per frame`).join(' | ')} |`,
+)
 console.log(`|---|${results.map(() => '---:|---:|---:|---:|---:').join('|')}|`)
 for (const phase of PHASES) console.log(`| ${PHASE_NAMES[phase]} | ${results.map((r) => cell(r.stats[phase])).join(' | ')} |`)
 console.log('')
-console.log('| engine | rows in the document | board median fps / baseline (worst phase) | board frames > 50 ms (worst phase) | board CPU ms per frame / baseline (worst phase) |')
+console.log(
+  '| engine | rows in the document | board median fps / baseline (worst phase) | board frames > 50 ms (worst phase) | board CPU ms per frame / baseline (worst phase) |',
+)
 console.log('|---|---:|---:|---:|---:|')
 for (const r of results) {
   const board = PHASES.filter((phase) => !['baseline', 'rest', 'plainTyping', 'search'].includes(phase)).map((phase) => r.stats[phase])
@@ -156,7 +181,9 @@ for (const r of results) {
   console.log(`| ${r.engine} | ${r.rows} | ${ratio.toFixed(2)} | ${(share * 100).toFixed(1)} % | ${cpu.toFixed(2)} |`)
 }
 console.log('')
-console.log('| engine | typing searches: longest frame ms | frames > 50 ms | typing into a plain field: longest frame ms | frames > 50 ms | CPU ms per second, searches / plain field |')
+console.log(
+  '| engine | typing searches: longest frame ms | frames > 50 ms | typing into a plain field: longest frame ms | frames > 50 ms | CPU ms per second, searches / plain field |',
+)
 console.log('|---|---:|---:|---:|---:|---:|')
 for (const r of results) {
   const { search, plainTyping } = r.stats
@@ -164,5 +191,7 @@ for (const r of results) {
   // Per second, not per frame: a slower frame rate would make per-frame figures look worse.
   const perSecond = (s: PhaseStats) => s.cpuMsPerFrame * s.frames
   const ratio = perSecond(search) / Math.max(1, perSecond(plainTyping))
-  console.log(`| ${r.engine} | ${search.longestFrameMs.toFixed(0)} | ${share(search)} | ${plainTyping.longestFrameMs.toFixed(0)} | ${share(plainTyping)} | ${ratio.toFixed(2)} |`)
+  console.log(
+    `| ${r.engine} | ${search.longestFrameMs.toFixed(0)} | ${share(search)} | ${plainTyping.longestFrameMs.toFixed(0)} | ${share(plainTyping)} | ${ratio.toFixed(2)} |`,
+  )
 }

@@ -33,7 +33,14 @@ export async function openChromium(sim: RunningSim, buildDir: string, token: str
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
     headless: true,
-    args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync'],
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--no-first-run',
+      '--disable-sync',
+    ],
   })
   const close = async () => {
     await browser.close()
@@ -46,7 +53,11 @@ export async function openChromium(sim: RunningSim, buildDir: string, token: str
     await context.addInitScript((value) => localStorage.setItem('kovra-server-config', value), record)
     const page = await context.newPage()
     await page.goto(`${web.url}/`)
-    await page.waitForFunction(() => (document.getElementById('app') as any)?.__vue_app__?.config.globalProperties.$pinia._s.get('backend')?.isReady, null, { timeout: 120_000 })
+    await page.waitForFunction(
+      () => (document.getElementById('app') as any)?.__vue_app__?.config.globalProperties.$pinia._s.get('backend')?.isReady,
+      null,
+      { timeout: 120_000 },
+    )
     const engine: Engine = {
       name: 'Chromium headless',
       processes: () => tree(process.pid).filter((pid) => /chrom/i.test(commandName(pid))),

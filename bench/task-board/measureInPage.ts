@@ -63,7 +63,6 @@ export const MEASURE_IN_PAGE = `async function (duration) {
   })
 }`
 
-
 // Runs in the page: puts 300 plain rows (no framework, no effects) over the panel in the same
 // document, or takes them away again. The panel is made invisible, not removed from layout, so
 // its list keeps its measured rows. Styles are set from script: the host's policy refuses

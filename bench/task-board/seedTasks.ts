@@ -33,8 +33,14 @@ export function seedBoardTasks(state: SimState, count: number): number[] {
         shipping_time: index % 2 ? '48' : '7',
         merchant_code: `KV${index}-1# KV${index}-2#`,
         headed: index % 7 === 0,
-        input_paths: [`uploads/bench/${index}-a.jpg`, `uploads/bench/${index}-b.jpg`, ...(index % 5 === 0 ? [`uploads/bench/${index}.mp4`] : [])],
-        ...(content ? { content_type: '种草', item_ids: [String(1_000_000 + index)], content_image_groups: [[`uploads/bench/${index}-a.jpg`]] } : {}),
+        input_paths: [
+          `uploads/bench/${index}-a.jpg`,
+          `uploads/bench/${index}-b.jpg`,
+          ...(index % 5 === 0 ? [`uploads/bench/${index}.mp4`] : []),
+        ],
+        ...(content
+          ? { content_type: '种草', item_ids: [String(1_000_000 + index)], content_image_groups: [[`uploads/bench/${index}-a.jpg`]] }
+          : {}),
       },
       false,
     )

@@ -109,14 +109,33 @@ function merges(): Row {
     total += took
     longest = Math.max(longest, took)
   }
-  return { case: `full merge of ${TASKS} tasks (in memory)`, operations: MERGES, totalMs: total, perSecond: (MERGES / total) * 1000, longestMs: longest }
+  return {
+    case: `full merge of ${TASKS} tasks (in memory)`,
+    operations: MERGES,
+    totalMs: total,
+    perSecond: (MERGES / total) * 1000,
+    longestMs: longest,
+  }
 }
 
 async function refreshes(): Promise<Row> {
   const sim = await startSim({ port: 0, seed: 'empty', speed: 1 })
   try {
     const queue = taskQueueOf(sim.state)
-    for (let id = 1; id <= TASKS; id += 1) queue.add({ ...task(id, 1), type: 'publish-item', title: `任务 ${id}`, status: 'completed', platform: 'qn', account: 'a', user_id: 'admin', user_display_name: '管理员' } as never, false)
+    for (let id = 1; id <= TASKS; id += 1)
+      queue.add(
+        {
+          ...task(id, 1),
+          type: 'publish-item',
+          title: `任务 ${id}`,
+          status: 'completed',
+          platform: 'qn',
+          account: 'a',
+          user_id: 'admin',
+          user_display_name: '管理员',
+        } as never,
+        false,
+      )
     adoptConnection({ baseUrl: sim.url, token: sim.state.operatorToken, authMode: 'admin' })
     setActivePinia(createPinia())
     const store = useTasksStore()
@@ -130,7 +149,13 @@ async function refreshes(): Promise<Row> {
       longest = Math.max(longest, performance.now() - before)
     }
     const total = performance.now() - started
-    return { case: `refresh() of ${TASKS} tasks from the sim (HTTP + merge)`, operations: rounds, totalMs: total, perSecond: (rounds / total) * 1000, longestMs: longest }
+    return {
+      case: `refresh() of ${TASKS} tasks from the sim (HTTP + merge)`,
+      operations: rounds,
+      totalMs: total,
+      perSecond: (rounds / total) * 1000,
+      longestMs: longest,
+    }
   } finally {
     await sim.close()
   }
@@ -155,7 +180,8 @@ const cells = rows.map((row) => [
   row.longestMs.toFixed(2),
 ])
 const widths = header.map((title, column) => Math.max(title.length, ...cells.map((line) => line[column].length)))
-const line = (values: string[]) => `| ${values.map((value, column) => (column === 0 ? value.padEnd(widths[column]) : value.padStart(widths[column]))).join(' | ')} |`
+const line = (values: string[]) =>
+  `| ${values.map((value, column) => (column === 0 ? value.padEnd(widths[column]) : value.padStart(widths[column]))).join(' | ')} |`
 console.log(line(header))
 console.log(`|${widths.map((width, column) => (column === 0 ? '-'.repeat(width + 2) : `${'-'.repeat(width + 1)}:`)).join('|')}|`)
 for (const values of cells) console.log(line(values))

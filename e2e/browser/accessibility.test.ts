@@ -90,41 +90,49 @@ describe.each(THEMES)('%s theme', (theme) => {
   it.each([
     ['wide', undefined],
     ['narrow', NARROW],
-  ])('task board with its menu and dialogs, %s', async (_name, viewport) => {
-    {
-      const page = await open({ theme, deviceToken: DEMO_DEVICES.operator, path: '/tasks', viewport })
-      const row = page.locator(`[data-row-id="${failedTaskId}"]`)
-      await settled(page, row)
-      await expectNoFindings(page)
+  ])(
+    'task board with its menu and dialogs, %s',
+    async (_name, viewport) => {
+      {
+        const page = await open({ theme, deviceToken: DEMO_DEVICES.operator, path: '/tasks', viewport })
+        const row = page.locator(`[data-row-id="${failedTaskId}"]`)
+        await settled(page, row)
+        await expectNoFindings(page)
 
-      await row.click({ button: 'right' })
-      const menu = page.getByRole('menu', { name: '任务操作' })
-      await settled(page, menu)
-      await expectNoFindings(page, '[data-row-menu]')
+        await row.click({ button: 'right' })
+        const menu = page.getByRole('menu', { name: '任务操作' })
+        await settled(page, menu)
+        await expectNoFindings(page, '[data-row-menu]')
 
-      await menu.getByRole('menuitem', { name: '删除任务' }).click()
-      const confirm = page.getByRole('dialog', { name: '确认删除任务' })
-      await settled(page, confirm)
-      await expectNoFindings(page, '[role="dialog"]')
-      await confirm.getByRole('button', { name: '取消' }).click()
-      await confirm.waitFor({ state: 'detached' })
+        await menu.getByRole('menuitem', { name: '删除任务' }).click()
+        const confirm = page.getByRole('dialog', { name: '确认删除任务' })
+        await settled(page, confirm)
+        await expectNoFindings(page, '[role="dialog"]')
+        await confirm.getByRole('button', { name: '取消' }).click()
+        await confirm.waitFor({ state: 'detached' })
 
-      await row.click({ button: 'right' })
-      await menu.getByRole('menuitem', { name: '查看日志' }).click()
-      const log = page.getByRole('dialog', { name: '日志' })
-      await settled(page, log.getByRole('button', { name: '一键复制' }))
-      await expectNoFindings(page, '[role="dialog"]')
-      await log.getByRole('button', { name: '关闭' }).last().click()
-      await log.waitFor({ state: 'detached' })
+        await row.click({ button: 'right' })
+        await menu.getByRole('menuitem', { name: '查看日志' }).click()
+        const log = page.getByRole('dialog', { name: '日志' })
+        await settled(page, log.getByRole('button', { name: '一键复制' }))
+        await expectNoFindings(page, '[role="dialog"]')
+        await log.getByRole('button', { name: '关闭' }).last().click()
+        await log.waitFor({ state: 'detached' })
 
-      await env.simControl('POST', '/__sim/fail-next', { status: 409, path: `/tasks/${failedTaskId}/retry`, body: { detail: '店铺正在维护' } })
-      await row.click({ button: 'right' })
-      await menu.getByRole('menuitem', { name: '重试' }).click()
-      const failure = page.getByRole('dialog', { name: '重试失败' })
-      await settled(page, failure)
-      await expectNoFindings(page, '[role="dialog"]')
-    }
-  }, 120000)
+        await env.simControl('POST', '/__sim/fail-next', {
+          status: 409,
+          path: `/tasks/${failedTaskId}/retry`,
+          body: { detail: '店铺正在维护' },
+        })
+        await row.click({ button: 'right' })
+        await menu.getByRole('menuitem', { name: '重试' }).click()
+        const failure = page.getByRole('dialog', { name: '重试失败' })
+        await settled(page, failure)
+        await expectNoFindings(page, '[role="dialog"]')
+      }
+    },
+    120000,
+  )
 
   it('login code dialog of a non-operator', async () => {
     const page = await open({ theme, deviceToken: DEMO_DEVICES.shopA, path: '/tasks' })

@@ -36,13 +36,25 @@ beforeEach(() => {
     sessions.forget(row)
     store.remove(row)
   }
-  store.add({ platform: 'qn', id: '旗舰店', owner: 'admin', label: '旗舰店 (千牛)', username: 'kovra_flagship', password: 'Demo#1', enabled: true, granted: ['u-a'] })
+  store.add({
+    platform: 'qn',
+    id: '旗舰店',
+    owner: 'admin',
+    label: '旗舰店 (千牛)',
+    username: 'kovra_flagship',
+    password: 'Demo#1',
+    enabled: true,
+    granted: ['u-a'],
+  })
   store.add({ platform: 'dy', id: '华东抖店', owner: 'u-a', username: 'hd_dy', password: 'Demo#2', enabled: true })
   store.add({ platform: 'pdd', id: '备用店', owner: 'admin', username: 'kovra_backup', password: 'Demo#3', enabled: false })
 })
 
 async function openAccounts(who: { deviceToken?: string } = {}): Promise<Page> {
-  const page = await env.openPanel({ ...(who.deviceToken ? { deviceToken: who.deviceToken } : { token: E2E_OPERATOR_TOKEN }), path: '/accounts' })
+  const page = await env.openPanel({
+    ...(who.deviceToken ? { deviceToken: who.deviceToken } : { token: E2E_OPERATOR_TOKEN }),
+    path: '/accounts',
+  })
   page.on('pageerror', (error) => pageErrors.push(error.message))
   await page.getByRole('list', { name: '账号列表' }).waitFor()
   return page
@@ -93,7 +105,9 @@ describe('accounts page', () => {
   })
 
   it('after a failed login, "重新填写" brings back the same fields', async () => {
-    expect((await env.simControl('POST', '/__sim/accounts/next-login', { outcome: 'error', message: '登录失败：密码错误' })).status).toBe(204)
+    expect((await env.simControl('POST', '/__sim/accounts/next-login', { outcome: 'error', message: '登录失败：密码错误' })).status).toBe(
+      204,
+    )
     const page = await openAccounts()
     await page.getByRole('navigation', { name: '账号平台筛选' }).getByRole('button', { name: '拼多多' }).click()
     await page.getByRole('button', { name: '添加账号' }).click()
@@ -122,7 +136,9 @@ describe('accounts page', () => {
     await expectNoAxeFindings(page)
 
     const own = row(page, 'dy:华东抖店')
-    expect(await own.getByRole('button').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('aria-label')))).toEqual(['编辑'])
+    expect(await own.getByRole('button').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('aria-label')))).toEqual([
+      '编辑',
+    ])
     await own.getByRole('button', { name: '编辑' }).click()
     const form = dialog(page, '编辑账号')
     expect(await form.getByLabel('账号别名').isDisabled()).toBe(true)
@@ -139,7 +155,11 @@ describe('accounts page', () => {
     const offered = share.getByRole('list', { name: '可授权用户' })
     await offered.waitFor()
     // The owner's space is not offered, nor a disabled one; the current grant starts chosen.
-    expect(await offered.getByRole('button').evaluateAll((buttons) => buttons.map((b) => [b.textContent?.trim(), b.getAttribute('aria-pressed')]))).toEqual([
+    expect(
+      await offered
+        .getByRole('button')
+        .evaluateAll((buttons) => buttons.map((b) => [b.textContent?.trim(), b.getAttribute('aria-pressed')])),
+    ).toEqual([
       ['华东店铺组u-a', 'true'],
       ['华南店铺组u-b', 'false'],
     ])
@@ -157,7 +177,15 @@ describe('accounts page', () => {
     const operator = { 'X-Kovra-Token': E2E_OPERATOR_TOKEN }
     await fetch(`${env.sim.url}/queue/pause`, { method: 'POST', headers: operator })
     const task = taskQueueOf(env.sim.state).add(
-      { type: 'publish-item', title: '春季新款针织开衫', status: 'processing', platform: 'qn', account: '旗舰店', user_id: 'admin', user_display_name: '管理员' },
+      {
+        type: 'publish-item',
+        title: '春季新款针织开衫',
+        status: 'processing',
+        platform: 'qn',
+        account: '旗舰店',
+        user_id: 'admin',
+        user_display_name: '管理员',
+      },
       false,
     )
     const page = await openAccounts()
@@ -188,13 +216,26 @@ describe('accounts page on a slow or confused server', () => {
     // Bounds shrunk 20 times: the whole answer must be in within 3 s, while a byte every 0.5 s
     // never lets the silence bound end it.
     { name: 'drips its answer a byte every 0.5 s', fault: { kind: 'drip' }, message: /^请求超时：服务端 3 秒内没有传完应答$/ },
-    { name: 'answers JSON of the wrong shape', fault: { kind: 'answer', body: { accounts: [] } }, message: /^账号列表：服务器返回的数据无法识别$/ },
+    {
+      name: 'answers JSON of the wrong shape',
+      fault: { kind: 'answer', body: { accounts: [] } },
+      message: /^账号列表：服务器返回的数据无法识别$/,
+    },
     { name: 'answers an HTML page', fault: { kind: 'garbage' }, message: /^服务器返回的数据无法识别$/ },
   ])('says the list failed to load when the server $name, and loads it on retry', async ({ fault, message }) => {
     await plan({ ...fault, path: '/accounts', times: 'always' })
     const page = await env.openPanel({ token: E2E_OPERATOR_TOKEN, path: '/accounts', requestBoundScale: 0.05 })
     page.on('pageerror', (error) => pageErrors.push(error.message))
-    await expect.poll(() => failure(page).locator('[data-load-failure-message]').textContent({ timeout: 1000 }).catch(() => ''), { timeout: 20000 }).toMatch(message)
+    await expect
+      .poll(
+        () =>
+          failure(page)
+            .locator('[data-load-failure-message]')
+            .textContent({ timeout: 1000 })
+            .catch(() => ''),
+        { timeout: 20000 },
+      )
+      .toMatch(message)
     expect(await failure(page).getByText('账号加载失败').count()).toBe(1)
     // Neither placeholders nor an empty list stand for the server's answer.
     expect(await page.getByRole('list', { name: '正在加载账号' }).count()).toBe(0)

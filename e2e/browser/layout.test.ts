@@ -15,7 +15,9 @@ afterEach(() => {
 
 let PNG: Buffer
 beforeAll(async () => {
-  PNG = await sharp({ create: { width: 40, height: 30, channels: 3, background: '#4a7bd0' } }).png().toBuffer()
+  PNG = await sharp({ create: { width: 40, height: 30, channels: 3, background: '#4a7bd0' } })
+    .png()
+    .toBuffer()
   await env.simControl('PUT', '/__sim/processing/pace', { queued_ms: 0, processing_ms: 0, finish_before_answer: true })
 })
 
@@ -50,7 +52,9 @@ async function newTask(page: Page, entry: '发布商品' | '发布内容'): Prom
 async function settingsTab(page: Page, label: string): Promise<void> {
   await navigate(page, '设置')
   await page.getByRole('navigation', { name: '设置分类' }).getByRole('button', { name: label }).click()
-  await expect.poll(() => page.getByRole('navigation', { name: '设置分类' }).getByRole('button', { name: label }).getAttribute('aria-pressed')).toBe('true')
+  await expect
+    .poll(() => page.getByRole('navigation', { name: '设置分类' }).getByRole('button', { name: label }).getAttribute('aria-pressed'))
+    .toBe('true')
 }
 
 /** Both steps of a new-task flow, with `files` pictures chosen in the first. */
@@ -132,7 +136,9 @@ interface FooterReport {
 /** Every footer button is shown, inside the window, and is what a click at its centre lands on. */
 function footerButtons(): FooterReport {
   const label = (element: Element | null): string =>
-    element ? `${element.tagName.toLowerCase()}${element.id ? `#${element.id}` : ''}.${[...element.classList].slice(0, 4).join('.')}` : 'nothing'
+    element
+      ? `${element.tagName.toLowerCase()}${element.id ? `#${element.id}` : ''}.${[...element.classList].slice(0, 4).join('.')}`
+      : 'nothing'
   const slots = ['app-footer-start', 'app-footer-leading', 'app-footer-actions', 'app-footer-end']
   const buttons = slots.flatMap((id) => [...document.querySelectorAll(`#${id} button`)]) as HTMLButtonElement[]
   const names: string[] = []
@@ -146,7 +152,9 @@ function footerButtons(): FooterReport {
       continue
     }
     if (box.left < 0 || box.top < 0 || box.right > innerWidth || box.bottom > innerHeight) {
-      problems.push(`${name}: outside the window (${Math.round(box.left)},${Math.round(box.top)})-(${Math.round(box.right)},${Math.round(box.bottom)})`)
+      problems.push(
+        `${name}: outside the window (${Math.round(box.left)},${Math.round(box.top)})-(${Math.round(box.right)},${Math.round(box.bottom)})`,
+      )
     }
     const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)
     if (!hit || !button.contains(hit)) problems.push(`${name}: covered by ${label(hit)}`)
@@ -197,7 +205,8 @@ async function lowestElementProblems(): Promise<string[]> {
     }
   }
   const box = lowest.getBoundingClientRect()
-  if (box.bottom > footer.getBoundingClientRect().top + 0.5) problems.push(`${label(lowest)} stays under the footer (bottom ${Math.round(box.bottom)})`)
+  if (box.bottom > footer.getBoundingClientRect().top + 0.5)
+    problems.push(`${label(lowest)} stays under the footer (bottom ${Math.round(box.bottom)})`)
   const hit = document.elementFromPoint(box.left + box.width / 2, Math.max(box.top, box.bottom - 4))
   // An overlay laid over it inside the same box (a hover layer) does not hide it.
   const coveredBy = hit && !lowest.contains(hit) && !(area.contains(hit) && hit.parentElement?.contains(lowest)) ? hit : null

@@ -34,7 +34,11 @@ const TEMPLATES: Screen = { path: '/settings?tab=ai-image-templates', loaded: (p
 const PROCESSOR: Screen = { path: '/processor', loaded: (page) => page.getByText('裁剪优先级') }
 const PROCESSING_SETTINGS: Screen = {
   path: '/settings?tab=processing',
-  reach: (page) => page.getByRole('navigation', { name: '素材处理设置分区' }).getByRole('button', { name: /^智能裁剪参数/ }).click(),
+  reach: (page) =>
+    page
+      .getByRole('navigation', { name: '素材处理设置分区' })
+      .getByRole('button', { name: /^智能裁剪参数/ })
+      .click(),
   loaded: (page) => page.getByLabel(/^裁剪目标分辨率宽度/),
 }
 
@@ -60,17 +64,42 @@ const failureText = (page: Page) =>
 
 describe('a failed load says so and offers a retry', () => {
   it.each([
-    { name: 'models tab, /config/llm dripping', screen: MODELS, fault: { kind: 'drip', path: '/config/llm' }, words: ['多模态模型设置加载失败', DRIP_TIMEOUT] },
-    { name: 'models tab, /config/llm an HTML page', screen: MODELS, fault: { kind: 'garbage', path: '/config/llm' }, words: ['多模态模型设置加载失败', UNREADABLE] },
-    { name: 'models tab, /config/llm without its config', screen: MODELS, fault: { kind: 'answer', path: '/config/llm', body: [] }, words: [`多模态模型设置：${UNREADABLE}`] },
+    {
+      name: 'models tab, /config/llm dripping',
+      screen: MODELS,
+      fault: { kind: 'drip', path: '/config/llm' },
+      words: ['多模态模型设置加载失败', DRIP_TIMEOUT],
+    },
+    {
+      name: 'models tab, /config/llm an HTML page',
+      screen: MODELS,
+      fault: { kind: 'garbage', path: '/config/llm' },
+      words: ['多模态模型设置加载失败', UNREADABLE],
+    },
+    {
+      name: 'models tab, /config/llm without its config',
+      screen: MODELS,
+      fault: { kind: 'answer', path: '/config/llm', body: [] },
+      words: [`多模态模型设置：${UNREADABLE}`],
+    },
     {
       name: 'templates, /ai-image/templates of the wrong shape',
       screen: TEMPLATES,
       fault: { kind: 'answer', path: '/ai-image/templates', body: { templates: 'none' } },
       words: ['模板加载失败', `模板列表：${UNREADABLE}`],
     },
-    { name: 'templates, /ai-image/templates dripping', screen: TEMPLATES, fault: { kind: 'drip', path: '/ai-image/templates' }, words: ['模板加载失败', DRIP_TIMEOUT] },
-    { name: 'processor, /processing/options dripping', screen: PROCESSOR, fault: { kind: 'drip', path: '/processing/options' }, words: ['处理选项加载失败', DRIP_TIMEOUT] },
+    {
+      name: 'templates, /ai-image/templates dripping',
+      screen: TEMPLATES,
+      fault: { kind: 'drip', path: '/ai-image/templates' },
+      words: ['模板加载失败', DRIP_TIMEOUT],
+    },
+    {
+      name: 'processor, /processing/options dripping',
+      screen: PROCESSOR,
+      fault: { kind: 'drip', path: '/processing/options' },
+      words: ['处理选项加载失败', DRIP_TIMEOUT],
+    },
     {
       name: 'processor, /processing/options of the wrong shape',
       screen: PROCESSOR,
@@ -100,7 +129,16 @@ describe('a failed load says so and offers a retry', () => {
   it('a settings panel shows an HTML answer in words, never the decoder’s text', async () => {
     await plan({ kind: 'garbage', path: '/config/publish-settings' })
     const page = await open({ path: '/settings?tab=publish', loaded: (page) => page.locator('[data-error-text]') })
-    await expect.poll(() => page.locator('[data-error-text]').textContent({ timeout: 1000 }).catch(() => ''), { timeout: 20000 }).toBe(UNREADABLE)
+    await expect
+      .poll(
+        () =>
+          page
+            .locator('[data-error-text]')
+            .textContent({ timeout: 1000 })
+            .catch(() => ''),
+        { timeout: 20000 },
+      )
+      .toBe(UNREADABLE)
     expect(await page.locator('body').innerText()).not.toMatch(/JSON|Unexpected token|Unrecognized token/)
   })
 })

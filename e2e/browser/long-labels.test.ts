@@ -29,11 +29,34 @@ const NAMES = {
 beforeAll(async () => {
   const state = env.sim.state
   state.addUser({ id: 'u-long', name: NAMES.userSpace, role: 'user' })
-  aiTemplatesOf(state).push({ id: 'tpl-long', name: NAMES.template, enabled: true, is_system: true, preview_path: '', character_reference_path: '', prompt: '' })
-  accountStoreOf(state).add({ platform: 'qn', id: 'qn-long', owner: 'admin', label: NAMES.account, username: NAMES.login, password: 'x', enabled: true, granted: ['u-long'] })
+  aiTemplatesOf(state).push({
+    id: 'tpl-long',
+    name: NAMES.template,
+    enabled: true,
+    is_system: true,
+    preview_path: '',
+    character_reference_path: '',
+    prompt: '',
+  })
+  accountStoreOf(state).add({
+    platform: 'qn',
+    id: 'qn-long',
+    owner: 'admin',
+    label: NAMES.account,
+    username: NAMES.login,
+    password: 'x',
+    enabled: true,
+    granted: ['u-long'],
+  })
   const labels = { nose: NAMES.crop, 'corner-badge': NAMES.watermark }
   expect((await env.simControl('PUT', '/__sim/processing/option-labels', { labels })).status).toBe(204)
-  const task = await env.simControl('POST', '/__sim/tasks', { title: NAMES.task, account: 'qn-long', status: 'failed', error: '上传失败', announce: true })
+  const task = await env.simControl('POST', '/__sim/tasks', {
+    title: NAMES.task,
+    account: 'qn-long',
+    status: 'failed',
+    error: '上传失败',
+    announce: true,
+  })
   expect(task.status).toBe(201)
 })
 
@@ -52,20 +75,26 @@ function inspect(names: string[]): Finding {
   const scrolling = document.scrollingElement!
   if (scrolling.scrollWidth > innerWidth) tooWide.push(`document ${scrolling.scrollWidth}`)
   for (const element of document.querySelectorAll('[data-page-area], [role="dialog"], [role="listbox"]')) {
-    if (element.scrollWidth > element.clientWidth + 1 && element.clientWidth > 0) tooWide.push(`${boxName(element)} ${element.scrollWidth} > ${element.clientWidth}`)
+    if (element.scrollWidth > element.clientWidth + 1 && element.clientWidth > 0)
+      tooWide.push(`${boxName(element)} ${element.scrollWidth} > ${element.clientWidth}`)
   }
   const labels: string[] = []
   let shown = 0
   for (const element of document.querySelectorAll('body *')) {
-    const own = [...element.childNodes].filter((node) => node.nodeType === Node.TEXT_NODE).map((node) => node.textContent ?? '').join('')
+    const own = [...element.childNodes]
+      .filter((node) => node.nodeType === Node.TEXT_NODE)
+      .map((node) => node.textContent ?? '')
+      .join('')
     const name = names.find((candidate) => own.includes(candidate.slice(0, 200)))
     if (!name) continue
     const box = element.getBoundingClientRect()
     if (box.width === 0 && box.height === 0) continue
     shown += 1
     const tooltip = element.closest('[title]')?.getAttribute('title') ?? ''
-    if (!tooltip.includes(name)) labels.push(`${boxName(element)} "${name.slice(0, 3)}": tooltip ${tooltip ? `"${tooltip.slice(0, 20)}…"` : 'missing'}`)
-    if (box.width > innerWidth || box.right > innerWidth + 1) labels.push(`${boxName(element)} "${name.slice(0, 3)}": ${Math.round(box.width)} px wide`)
+    if (!tooltip.includes(name))
+      labels.push(`${boxName(element)} "${name.slice(0, 3)}": tooltip ${tooltip ? `"${tooltip.slice(0, 20)}…"` : 'missing'}`)
+    if (box.width > innerWidth || box.right > innerWidth + 1)
+      labels.push(`${boxName(element)} "${name.slice(0, 3)}": ${Math.round(box.width)} px wide`)
   }
   return { tooWide, labels, shown }
 }
@@ -106,11 +135,18 @@ describe('very long server names', () => {
     const page = await open('/new/publish-item')
     await page.locator('[data-new-task-flow]').waitFor()
     await page.getByRole('navigation', { name: '素材来源' }).getByRole('button', { name: /AI/ }).click()
-    await page.getByRole('button', { name: /长模板/ }).first().waitFor()
+    await page
+      .getByRole('button', { name: /长模板/ })
+      .first()
+      .waitFor()
     await check(page, 'new-task templates')
     await page.getByRole('navigation', { name: '素材来源' }).getByRole('button', { name: /本地/ }).click()
     await page.locator('[data-local-drop-zone] input[type="file"]').setInputFiles([
-      { name: 'a.png', mimeType: 'image/png', buffer: Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64') },
+      {
+        name: 'a.png',
+        mimeType: 'image/png',
+        buffer: Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64'),
+      },
     ])
     await page.getByRole('button', { name: '下一步' }).click()
     await page.getByRole('checkbox', { name: /^长账号/ }).waitFor()
@@ -125,7 +161,10 @@ describe('very long server names', () => {
     await check(page, 'accounts', 2)
 
     await page.getByRole('navigation', { name: '主导航' }).getByRole('link', { name: '任务队列' }).click()
-    await page.getByRole('listbox', { name: '任务列表' }).getByText(/^长任务/).waitFor()
+    await page
+      .getByRole('listbox', { name: '任务列表' })
+      .getByText(/^长任务/)
+      .waitFor()
     await check(page, 'task board')
 
     await page.getByRole('navigation', { name: '主导航' }).getByRole('link', { name: '设置' }).click()
@@ -134,7 +173,10 @@ describe('very long server names', () => {
     await page.locator('[data-publish-account="qn-long"]').waitFor()
     await check(page, 'publish settings')
     await tabs.getByRole('button', { name: '模板管理' }).click()
-    await page.locator('[data-page="settings"]').getByText(/^长模板/).waitFor()
+    await page
+      .locator('[data-page="settings"]')
+      .getByText(/^长模板/)
+      .waitFor()
     await check(page, 'template settings')
     await tabs.getByRole('button', { name: '系统设置' }).click()
     await page.locator('[data-section="customer-features"]').click()

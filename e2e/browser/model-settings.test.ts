@@ -56,7 +56,10 @@ function png(name: string) {
 describe('model settings', () => {
   async function modelSection(page: Page, section: '多模态模型' | '生图模型'): Promise<Locator> {
     const panel = page.getByRole('region', { name: '模型设置' })
-    await panel.getByRole('navigation', { name: '模型设置分区' }).getByRole('button', { name: new RegExp(`^${section}`) }).click()
+    await panel
+      .getByRole('navigation', { name: '模型设置分区' })
+      .getByRole('button', { name: new RegExp(`^${section}`) })
+      .click()
     return panel
   }
 
@@ -179,7 +182,12 @@ describe('AI image templates', () => {
     await expect.poll(() => toast(page).innerText()).toContain('模板已保存')
 
     const stored = (await operatorCall('GET', '/ai-image/templates')).templates.find((template: any) => template.name === '海边度假')
-    expect(stored).toMatchObject({ enabled: true, scene_source: 'reference', character_source: 'generated', preview_path: expect.stringMatching(/\.png$/) })
+    expect(stored).toMatchObject({
+      enabled: true,
+      scene_source: 'reference',
+      character_source: 'generated',
+      preview_path: expect.stringMatching(/\.png$/),
+    })
     const tile = templateGrid(page).locator(`[data-template-id="${stored.id}"]`)
     await expect.poll(() => tile.locator('img').getAttribute('src')).toBeTruthy()
     expect(await flowTemplates()).toContain('海边度假')
@@ -187,7 +195,9 @@ describe('AI image templates', () => {
     await tile.getByRole('switch', { name: '停用模板：海边度假' }).click()
     await expect.poll(() => toast(page).innerText()).toContain('模板已停用')
     await expect.poll(() => tile.getByRole('switch').getAttribute('aria-checked')).toBe('false')
-    expect((await operatorCall('GET', '/ai-image/templates')).templates.find((template: any) => template.id === stored.id).enabled).toBe(false)
+    expect((await operatorCall('GET', '/ai-image/templates')).templates.find((template: any) => template.id === stored.id).enabled).toBe(
+      false,
+    )
 
     const offered = await flowTemplates()
     expect(offered).not.toContain('海边度假')

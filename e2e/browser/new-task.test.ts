@@ -98,7 +98,9 @@ describe('new task flow', () => {
   it('creates a content task from links', async () => {
     const page = await openFlow('publish-content')
     await page.getByRole('navigation', { name: '素材来源' }).getByRole('button', { name: '素材链接' }).click()
-    await page.getByLabel('链接输入').fill('第一条 https://v.example.com/a1。第二条（https://v.example.com/b2） 重复 https://v.example.com/a1')
+    await page
+      .getByLabel('链接输入')
+      .fill('第一条 https://v.example.com/a1。第二条（https://v.example.com/b2） 重复 https://v.example.com/a1')
     await expect.poll(() => page.getByText('2 个').count()).toBe(1)
     await axeClean(page)
     await nextStep(page)
@@ -111,7 +113,13 @@ describe('new task flow', () => {
     await page.getByRole('button', { name: '提交入队' }).click()
     await page.waitForURL('**/tasks')
     const [task] = tasksInSim()
-    expect(task).toMatchObject({ type: 'publish-content', account: 'qn-outlet', content_type: '种草', url: 'https://v.example.com/a1\nhttps://v.example.com/b2', item_ids: ['123456'] })
+    expect(task).toMatchObject({
+      type: 'publish-content',
+      account: 'qn-outlet',
+      content_type: '种草',
+      url: 'https://v.example.com/a1\nhttps://v.example.com/b2',
+      item_ids: ['123456'],
+    })
   })
 
   it('creates one task per chosen AI template from the product picture', async () => {

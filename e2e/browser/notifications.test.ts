@@ -54,11 +54,14 @@ async function openPanel(path: string): Promise<Page> {
   page.on('pageerror', (error) => pageErrors.push(error.message))
   await page.getByRole('navigation', { name: '主导航' }).waitFor()
   // Task changes reach the page over the realtime channel.
-  await page.waitForFunction(() => (document.getElementById('app') as any).__vue_app__.config.globalProperties.$pinia._s.get('backend').isRealtimeConnected)
+  await page.waitForFunction(
+    () => (document.getElementById('app') as any).__vue_app__.config.globalProperties.$pinia._s.get('backend').isRealtimeConnected,
+  )
   return page
 }
 
-const shown = (page: Page) => page.evaluate(() => (window as any).__notifications.map(({ title, body, tag }: Shown) => ({ title, body, tag })) as Shown[])
+const shown = (page: Page) =>
+  page.evaluate(() => (window as any).__notifications.map(({ title, body, tag }: Shown) => ({ title, body, tag })) as Shown[])
 const setFocused = (page: Page, focused: boolean) => page.evaluate((value) => ((window as any).__focused = value), focused)
 
 /** Waits until the page's tasks store holds these tasks in this status. */
@@ -75,7 +78,9 @@ function storeShows(page: Page, tasks: SimTask[], status: string): Promise<unkno
 /** Running tasks the panel has seen, ready to fail. */
 async function runningTasks(page: Page, titles: string[]): Promise<SimTask[]> {
   const queue = taskQueueOf(env.sim.state)
-  const tasks = titles.map((title) => queue.add({ type: 'publish-item', title, status: 'processing', platform: 'qn', account: 'qn-flagship', user_id: 'admin' } as SimTask))
+  const tasks = titles.map((title) =>
+    queue.add({ type: 'publish-item', title, status: 'processing', platform: 'qn', account: 'qn-flagship', user_id: 'admin' } as SimTask),
+  )
   await storeShows(page, tasks, 'processing')
   return tasks
 }
@@ -90,9 +95,7 @@ describe('desktop notifications', () => {
     await expect.poll(() => shown(page), { timeout: 10000 }).toHaveLength(1)
     // Nothing else arrives after the window closed on the first batch.
     await page.waitForTimeout(500)
-    expect(await shown(page)).toEqual([
-      { title: '3 个任务失败', body: expect.stringContaining('春季新品'), tag: 'kovra-notice' },
-    ])
+    expect(await shown(page)).toEqual([{ title: '3 个任务失败', body: expect.stringContaining('春季新品'), tag: 'kovra-notice' }])
 
     await page.evaluate(() => (window as any).__notificationClick(0))
     // The board opens on its failed tasks, and the address loses the request once it is applied.
@@ -111,7 +114,10 @@ describe('desktop notifications', () => {
     await storeShows(page, [seen], 'failed')
 
     await setFocused(page, false)
-    await page.getByRole('navigation', { name: '系统设置分区' }).getByRole('button', { name: /界面与提示/ }).click()
+    await page
+      .getByRole('navigation', { name: '系统设置分区' })
+      .getByRole('button', { name: /界面与提示/ })
+      .click()
     const notifySwitch = page.getByRole('switch', { name: '启用桌面通知' })
     await notifySwitch.click()
     await expect.poll(() => notifySwitch.getAttribute('aria-checked')).toBe('false')
@@ -133,9 +139,9 @@ describe('desktop notifications', () => {
   it('tells about an account login waiting for a code on any page and opens the accounts page', async () => {
     const page = await openPanel('/tasks')
     env.simEvent('accounts.login', { platform: 'dy', id: '华东抖店', status: 'captcha_required' })
-    await expect.poll(() => shown(page), { timeout: 10000 }).toEqual([
-      { title: '1 个账号登录等待验证码', body: '抖店账号「华东抖店」登录需要输入短信验证码', tag: 'kovra-notice' },
-    ])
+    await expect
+      .poll(() => shown(page), { timeout: 10000 })
+      .toEqual([{ title: '1 个账号登录等待验证码', body: '抖店账号「华东抖店」登录需要输入短信验证码', tag: 'kovra-notice' }])
     await page.evaluate(() => (window as any).__notificationClick(0))
     await page.waitForURL((url) => url.pathname === '/accounts')
   })
@@ -145,9 +151,14 @@ describe('desktop notifications in a plain browser', () => {
   it('says so next to the switch when the browser has not allowed them', async () => {
     const page = await env.openPanel({ token: E2E_OPERATOR_TOKEN, path: '/settings?tab=server' })
     page.on('pageerror', (error) => pageErrors.push(error.message))
-    await page.getByRole('navigation', { name: '系统设置分区' }).getByRole('button', { name: /界面与提示/ }).click()
+    await page
+      .getByRole('navigation', { name: '系统设置分区' })
+      .getByRole('button', { name: /界面与提示/ })
+      .click()
     const permission = await page.evaluate(() => Notification.permission)
-    const note = { default: '浏览器尚未允许显示通知', denied: '浏览器已拒绝显示通知，请在浏览器的网站设置中允许后再试', granted: '' }[permission]
+    const note = { default: '浏览器尚未允许显示通知', denied: '浏览器已拒绝显示通知，请在浏览器的网站设置中允许后再试', granted: '' }[
+      permission
+    ]
     if (note) await page.getByText(note).waitFor()
     expect(await seriousAxeFindings(page)).toEqual([])
   })

@@ -20,7 +20,9 @@ beforeEach(async () => {
 // A real picture, so previews and the sim's processing decode it.
 let PNG: Buffer
 beforeAll(async () => {
-  PNG = await sharp({ create: { width: 40, height: 30, channels: 3, background: '#4a7bd0' } }).png().toBuffer()
+  PNG = await sharp({ create: { width: 40, height: 30, channels: 3, background: '#4a7bd0' } })
+    .png()
+    .toBuffer()
 })
 
 function pictures(...names: string[]) {
@@ -43,9 +45,13 @@ async function signedResults(page: Page, count: number): Promise<string[]> {
   const images = page.getByRole('list', { name: '处理结果' }).locator('img')
   await expect.poll(() => images.count(), { timeout: 15000 }).toBe(count)
   await expect
-    .poll(() => images.evaluateAll((all) => all.every((img) => (img as HTMLImageElement).complete && (img as HTMLImageElement).naturalWidth > 0)), {
-      timeout: 15000,
-    })
+    .poll(
+      () =>
+        images.evaluateAll((all) => all.every((img) => (img as HTMLImageElement).complete && (img as HTMLImageElement).naturalWidth > 0)),
+      {
+        timeout: 15000,
+      },
+    )
     .toBe(true)
   const links = await images.evaluateAll((all) => all.map((img) => (img as HTMLImageElement).src))
   for (const link of links) expect(new URL(link).searchParams.get('sig')).toMatch(/^[0-9a-f]{64}$/)
@@ -70,7 +76,10 @@ describe('processor page', () => {
     const links = await signedResults(page, 2)
     expect(new URL(links[0]).searchParams.get('v')).toMatch(/:completed:/)
 
-    await page.getByRole('button', { name: /^放大查看/ }).first().click()
+    await page
+      .getByRole('button', { name: /^放大查看/ })
+      .first()
+      .click()
     const full = page.getByRole('dialog', { name: '查看结果' })
     await full.getByRole('img', { name: '处理结果大图' }).waitFor()
     await page.keyboard.press('Escape')
@@ -87,7 +96,9 @@ describe('processor page', () => {
     await page.getByRole('button', { name: '重新填写' }).click()
     await page.getByText('暂无处理结果').waitFor()
     expect(await page.getByRole('listitem', { name: /^第 \d 个素材：/ }).count()).toBe(0)
-    expect(await page.getByRole('navigation', { name: '处理平台' }).getByRole('button', { name: '抖店' }).getAttribute('aria-pressed')).toBe('true')
+    expect(
+      await page.getByRole('navigation', { name: '处理平台' }).getByRole('button', { name: '抖店' }).getAttribute('aria-pressed'),
+    ).toBe('true')
   })
 
   it('sends the trimmed link lines in order and shows their results', async () => {

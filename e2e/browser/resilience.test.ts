@@ -66,7 +66,9 @@ describe('task board on a failing server', () => {
     const page = await open({ token: E2E_OPERATOR_TOKEN, path: '/tasks' })
     await expect.poll(heldRequests).toBeGreaterThanOrEqual(1)
     // Added without an event: only a poll can bring it.
-    const added = (await (await env.simControl('POST', '/__sim/tasks', { title: '卡住之后新增的任务', status: 'completed' })).json()) as { id: number }
+    const added = (await (await env.simControl('POST', '/__sim/tasks', { title: '卡住之后新增的任务', status: 'completed' })).json()) as {
+      id: number
+    }
     await page.locator(`[data-row-id="${added.id}"]`).waitFor({ timeout: 30000 })
   })
 

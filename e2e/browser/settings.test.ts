@@ -18,7 +18,12 @@ afterEach(async () => {
 })
 
 function allOn() {
-  return { ai_generation_enabled: true, material_processing_enabled: true, short_video_enabled: true, platforms: { qn: true, pdd: true, dy: true } }
+  return {
+    ai_generation_enabled: true,
+    material_processing_enabled: true,
+    short_video_enabled: true,
+    platforms: { qn: true, pdd: true, dy: true },
+  }
 }
 
 async function operatorCall(method: string, path: string, body?: unknown): Promise<any> {
@@ -43,7 +48,10 @@ async function openSettings(options: { tab?: string; deviceToken?: string } = {}
 }
 
 const tabStrip = (page: Page) => page.getByRole('navigation', { name: '设置分类' })
-const tabLabels = (page: Page) => tabStrip(page).getByRole('button').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')))
+const tabLabels = (page: Page) =>
+  tabStrip(page)
+    .getByRole('button')
+    .evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label')))
 const selectedTab = (page: Page) => tabStrip(page).locator('[aria-pressed="true"]').getAttribute('aria-label')
 const railLabels = (page: Page) =>
   page
@@ -57,7 +65,10 @@ function panel(page: Page, title: string): Locator {
 
 async function openSection(page: Page, panelTitle: string, section: string): Promise<Locator> {
   const frame = panel(page, panelTitle)
-  await frame.getByRole('navigation', { name: `${panelTitle}分区` }).getByRole('button', { name: new RegExp(`^${section}`) }).click()
+  await frame
+    .getByRole('navigation', { name: `${panelTitle}分区` })
+    .getByRole('button', { name: new RegExp(`^${section}`) })
+    .click()
   return frame
 }
 
@@ -70,11 +81,17 @@ const toast = (page: Page) => page.locator('[data-toast]')
 describe('tabs', () => {
   it('shows an operator all seven tabs and a customer only what the switches allow', async () => {
     const operator = await openSettings({ tab: 'developer' })
-    await expect.poll(() => tabLabels(operator)).toEqual(['发布设置', '模型设置', '提示词设置', '模板管理', '素材处理设置', '开发设置', '系统设置'])
+    await expect
+      .poll(() => tabLabels(operator))
+      .toEqual(['发布设置', '模型设置', '提示词设置', '模板管理', '素材处理设置', '开发设置', '系统设置'])
     expect(await selectedTab(operator)).toBe('开发设置')
     await expectAccessible(operator)
 
-    await env.simControl('PUT', '/__sim/feature-gates/u-shop-a', { ...allOn(), ai_generation_enabled: false, platforms: { qn: false, pdd: false, dy: false } })
+    await env.simControl('PUT', '/__sim/feature-gates/u-shop-a', {
+      ...allOn(),
+      ai_generation_enabled: false,
+      platforms: { qn: false, pdd: false, dy: false },
+    })
     const customer = await openSettings({ tab: 'developer', deviceToken: DEMO_DEVICES.shopA })
     await expect.poll(() => tabLabels(customer)).toEqual(['素材处理设置', '系统设置'])
     expect(await selectedTab(customer)).toBe('素材处理设置')
@@ -101,7 +118,9 @@ describe('panels', () => {
   const visiblePanelTitles = (page: Page) =>
     page
       .locator('main[data-page="settings"] > *')
-      .evaluateAll((panels) => panels.filter((panel) => panel.checkVisibility()).map((panel) => panel.querySelector('h1')?.textContent?.trim() ?? ''))
+      .evaluateAll((panels) =>
+        panels.filter((panel) => panel.checkVisibility()).map((panel) => panel.querySelector('h1')?.textContent?.trim() ?? ''),
+      )
 
   it('shows exactly the selected panel on each tab, and the templates nowhere else', async () => {
     const page = await openSettings()
@@ -242,7 +261,10 @@ describe('data cleanup', () => {
     await expectAccessible(page, '[role="dialog"]')
 
     const planned = await env.simControl('POST', '/__sim/tasks/reset-failures', {
-      failures: [{ target: '任务缓存', path: 'data/cache/tasks/2', detail: '文件被占用' }, { target: '内部事件', detail: '数据库忙' }],
+      failures: [
+        { target: '任务缓存', path: 'data/cache/tasks/2', detail: '文件被占用' },
+        { target: '内部事件', detail: '数据库忙' },
+      ],
     })
     expect(planned.status).toBe(204)
     await field.fill('重置')

@@ -73,7 +73,10 @@ describe('start-up and connection form', () => {
 
     await page.reload()
     await rail(page).waitFor()
-    expect([await storeValue(page, 'backend', 'authMode'), await storeValue(page, 'backend', 'currentDevice')]).toEqual(['device', expect.objectContaining({ id: 'dev-a1' })])
+    expect([await storeValue(page, 'backend', 'authMode'), await storeValue(page, 'backend', 'currentDevice')]).toEqual([
+      'device',
+      expect.objectContaining({ id: 'dev-a1' }),
+    ])
     expect(await page.getByRole('heading', { name: '设备连接' }).count()).toBe(0)
   })
 
@@ -89,7 +92,9 @@ describe('start-up and connection form', () => {
   it('fills in the address of the operator’s last maintenance login and says the login is not kept', async () => {
     // What a release build leaves after an operator login: the address, and no credential.
     const page = await env.openPanel({
-      initScript: new Function(`localStorage.setItem('kovra-server-config', ${JSON.stringify(JSON.stringify({ operatorBaseUrl: 'http://127.0.0.1:38999' }))})`) as () => void,
+      initScript: new Function(
+        `localStorage.setItem('kovra-server-config', ${JSON.stringify(JSON.stringify({ operatorBaseUrl: 'http://127.0.0.1:38999' }))})`,
+      ) as () => void,
     })
     await page.getByRole('heading', { name: '管理员维护' }).waitFor()
     expect(await page.getByLabel('服务端地址').inputValue()).toBe('http://127.0.0.1:38999')
@@ -154,7 +159,15 @@ describe('realtime task events', () => {
   it('reloads the dashboard exactly once when a watched task completes', async () => {
     workerOf(env.sim.state).pause()
     const queue = taskQueueOf(env.sim.state)
-    const task = queue.add({ type: 'publish-item', title: '完成一次', status: 'processing', platform: 'qn', account: 'qn-flagship', user_id: 'admin', user_display_name: '管理员' })
+    const task = queue.add({
+      type: 'publish-item',
+      title: '完成一次',
+      status: 'processing',
+      platform: 'qn',
+      account: 'qn-flagship',
+      user_id: 'admin',
+      user_display_name: '管理员',
+    })
     const page = await env.openPanel({ deviceToken: DEMO_DEVICES.operator })
     await workbenchLoaded(page)
     // Let the start-up loads settle before counting.
@@ -303,7 +316,10 @@ describe('update prompt on Linux (recording host bridge)', () => {
       await prompt.getByRole('button', { name: '立即更新' }).click()
       await expect.poll(() => prompt.locator('[data-update-hand-over]').textContent()).toContain(said)
       const request = await page.evaluate(() => (window as any).__installRequest)
-      expect(request).toMatchObject({ file_name: 'KOVRA_1.1.0_all.deb', headers: [{ name: 'Authorization', value: `Bearer ${DEMO_DEVICES.shopA}` }] })
+      expect(request).toMatchObject({
+        file_name: 'KOVRA_1.1.0_all.deb',
+        headers: [{ name: 'Authorization', value: `Bearer ${DEMO_DEVICES.shopA}` }],
+      })
 
       await prompt.getByRole('button', { name: '继续使用' }).click()
       await prompt.waitFor({ state: 'hidden' })

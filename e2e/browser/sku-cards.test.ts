@@ -54,7 +54,9 @@ function cards(scope: Page | Locator): Locator {
 }
 
 function names(scope: Page | Locator): Promise<string[]> {
-  return cards(scope).getByLabel('SKU 名称').evaluateAll((inputs) => inputs.map((input) => (input as HTMLInputElement).value))
+  return cards(scope)
+    .getByLabel('SKU 名称')
+    .evaluateAll((inputs) => inputs.map((input) => (input as HTMLInputElement).value))
 }
 
 async function fillCard(scope: Page | Locator, index: number, name: string, price: string): Promise<void> {
@@ -71,7 +73,15 @@ async function pointerMove(from: Locator, to: Locator): Promise<void> {
   await from.scrollIntoViewIfNeeded()
   const a = (await from.boundingBox())!
   const b = (await to.boundingBox())!
-  const at = (box: typeof a, dx = 0) => ({ clientX: box.x + box.width / 2 + dx, clientY: box.y + box.height / 3, button: 0, buttons: 1, pointerId: 1, isPrimary: true, bubbles: true })
+  const at = (box: typeof a, dx = 0) => ({
+    clientX: box.x + box.width / 2 + dx,
+    clientY: box.y + box.height / 3,
+    button: 0,
+    buttons: 1,
+    pointerId: 1,
+    isPrimary: true,
+    bubbles: true,
+  })
   const toLeft = b.x < a.x ? -1 : 1
   await from.dispatchEvent('pointerdown', at(a))
   await from.dispatchEvent('pointermove', at(a, 12 * toLeft))
@@ -102,7 +112,9 @@ describe('SKU cards', () => {
     await page.keyboard.press('ArrowLeft')
     await expect.poll(() => names(page)).toEqual(['绿', '蓝', '红'])
     await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('aria-label'))).toBe('调整蓝的顺序')
-    await expect.poll(() => page.locator('[aria-live="polite"]').filter({ hasText: '已移到' }).textContent()).toBe('蓝 已移到第 2 位，共 3 个')
+    await expect
+      .poll(() => page.locator('[aria-live="polite"]').filter({ hasText: '已移到' }).textContent())
+      .toBe('蓝 已移到第 2 位，共 3 个')
     await page.keyboard.press('Home')
     await expect.poll(() => names(page)).toEqual(['蓝', '绿', '红'])
     expect(await seriousAxeFindings(page, '[data-new-task-flow]')).toEqual([])
@@ -117,10 +129,13 @@ describe('SKU cards', () => {
   it('the premium card goes when the premium account is chosen away, and is not submitted', async () => {
     const page = await goodsStepTwo()
     await page.getByRole('checkbox', { name: /^旗舰店/ }).click()
-    await expect.poll(() => cards(page).getByLabel('SKU 名称').evaluateAll((inputs) => inputs.map((input) => (input as HTMLInputElement).placeholder))).toEqual([
-      'SKU 1',
-      'SKU 2 优质版',
-    ])
+    await expect
+      .poll(() =>
+        cards(page)
+          .getByLabel('SKU 名称')
+          .evaluateAll((inputs) => inputs.map((input) => (input as HTMLInputElement).placeholder)),
+      )
+      .toEqual(['SKU 1', 'SKU 2 优质版'])
     await page.getByRole('checkbox', { name: /^旗舰店/ }).click()
     await page.getByRole('checkbox', { name: /^折扣店/ }).click()
     await expect.poll(() => cards(page).count()).toBe(1)
@@ -136,7 +151,13 @@ describe('SKU cards', () => {
   })
 
   it('the editor refuses a blank price before a priced card, then keeps every price on its SKU', async () => {
-    const response = await env.simControl('POST', '/__sim/tasks', { status: 'failed', title: '两色', colors: ['红', '蓝'], price: '79', input_paths: ['uploads/x/a.png'] })
+    const response = await env.simControl('POST', '/__sim/tasks', {
+      status: 'failed',
+      title: '两色',
+      colors: ['红', '蓝'],
+      price: '79',
+      input_paths: ['uploads/x/a.png'],
+    })
     const { id } = (await response.json()) as { id: number }
     const page = await open('/tasks')
     const editRow = page.locator(`[data-row-id="${id}"]`)
@@ -164,7 +185,9 @@ describe('SKU cards', () => {
     await editRow.dblclick()
     await dialog.waitFor()
     await cards(dialog).nth(2).waitFor()
-    const prices = await cards(dialog).getByLabel('价格').evaluateAll((inputs) => inputs.map((input) => (input as HTMLInputElement).value))
+    const prices = await cards(dialog)
+      .getByLabel('价格')
+      .evaluateAll((inputs) => inputs.map((input) => (input as HTMLInputElement).value))
     expect([await names(dialog), prices]).toEqual([
       ['蓝', '红', ''],
       ['69', '79', '85'],

@@ -91,7 +91,15 @@ function seedRound(round: number): void {
   const statuses = ['pending', 'completed', 'failed', 'cancelled', 'success'] as const
   for (let index = 0; index <= round % 4; index += 1) {
     queue.add(
-      { type: 'publish-item', title: `第 ${round} 轮任务 ${index}`, status: statuses[(round + index) % statuses.length], platform: 'qn', account: 'qn-flagship', user_id: 'admin', user_display_name: '管理员' },
+      {
+        type: 'publish-item',
+        title: `第 ${round} 轮任务 ${index}`,
+        status: statuses[(round + index) % statuses.length],
+        platform: 'qn',
+        account: 'qn-flagship',
+        user_id: 'admin',
+        user_display_name: '管理员',
+      },
       false,
     )
   }
@@ -104,37 +112,45 @@ async function serverList(): Promise<string[]> {
 }
 
 async function boardList(page: Page): Promise<string[]> {
-  return page.locator('[data-row-id]').evaluateAll((rows) =>
-    rows.map((row) => `${row.getAttribute('data-row-id')} ${row.querySelector('[data-task-title]')?.textContent?.trim() ?? ''}`).sort(),
-  )
+  return page
+    .locator('[data-row-id]')
+    .evaluateAll((rows) =>
+      rows.map((row) => `${row.getAttribute('data-row-id')} ${row.querySelector('[data-task-title]')?.textContent?.trim() ?? ''}`).sort(),
+    )
 }
 
 describe('soak', () => {
-  it(`keeps the board in sync through ${RESTARTS} restarts and ${FAULTS} faults`, async () => {
-    const pageErrors: string[] = []
-    seedRound(0)
-    const page = await env.openPanel({ token: E2E_OPERATOR_TOKEN, path: '/tasks' })
-    page.on('pageerror', (error) => pageErrors.push(error.message))
-    page.on('crash', () => pageErrors.push('renderer crashed'))
-    await expect.poll(() => boardList(page), { timeout: 20000 }).toEqual(await serverList())
+  it(
+    `keeps the board in sync through ${RESTARTS} restarts and ${FAULTS} faults`,
+    async () => {
+      const pageErrors: string[] = []
+      seedRound(0)
+      const page = await env.openPanel({ token: E2E_OPERATOR_TOKEN, path: '/tasks' })
+      page.on('pageerror', (error) => pageErrors.push(error.message))
+      page.on('crash', () => pageErrors.push('renderer crashed'))
+      await expect.poll(() => boardList(page), { timeout: 20000 }).toEqual(await serverList())
 
-    const perRound = Math.ceil(FAULTS / RESTARTS)
-    const resyncMs: number[] = []
-    let injected = 0
-    for (let round = 1; round <= RESTARTS; round += 1) {
-      for (let index = 0; index < perRound && injected < FAULTS; index += 1, injected += 1) {
-        await inject(page, faultNumber(injected))
+      const perRound = Math.ceil(FAULTS / RESTARTS)
+      const resyncMs: number[] = []
+      let injected = 0
+      for (let round = 1; round <= RESTARTS; round += 1) {
+        for (let index = 0; index < perRound && injected < FAULTS; index += 1, injected += 1) {
+          await inject(page, faultNumber(injected))
+        }
+        // Held requests end with the server that held them.
+        await env.restartSim({ downMs: 300 })
+        seedRound(round)
+        const back = Date.now()
+        const expected = await serverList()
+        await expect.poll(() => boardList(page), { timeout: 20000, interval: 200 }).toEqual(expected)
+        resyncMs.push(Date.now() - back)
       }
-      // Held requests end with the server that held them.
-      await env.restartSim({ downMs: 300 })
-      seedRound(round)
-      const back = Date.now()
-      const expected = await serverList()
-      await expect.poll(() => boardList(page), { timeout: 20000, interval: 200 }).toEqual(expected)
-      resyncMs.push(Date.now() - back)
-    }
-    expect(injected).toBe(FAULTS)
-    expect(pageErrors).toEqual([])
-    console.log(`soak: ${RESTARTS} restarts, ${FAULTS} faults; board back in sync after ${Math.min(...resyncMs)}-${Math.max(...resyncMs)} ms`)
-  }, FULL ? 3_600_000 : 300_000)
+      expect(injected).toBe(FAULTS)
+      expect(pageErrors).toEqual([])
+      console.log(
+        `soak: ${RESTARTS} restarts, ${FAULTS} faults; board back in sync after ${Math.min(...resyncMs)}-${Math.max(...resyncMs)} ms`,
+      )
+    },
+    FULL ? 3_600_000 : 300_000,
+  )
 })

@@ -76,7 +76,12 @@ async function openMenu(page: Page, id: number): Promise<Locator> {
 
 describe('task queue board', () => {
   it('lists a debugging task as both in progress and failed, and a waiting task in progress without counting it', async () => {
-    const debugging = await makeTask({ title: '调试中的任务', status: 'debugging', error: '发布失败：页面元素未找到', started_at: '2024-05-01 10:00:00' })
+    const debugging = await makeTask({
+      title: '调试中的任务',
+      status: 'debugging',
+      error: '发布失败：页面元素未找到',
+      started_at: '2024-05-01 10:00:00',
+    })
     const waiting = await makeTask({ title: '等待中的任务', status: 'waiting' })
     const done = await makeTask({ title: '完成的任务', status: 'completed' })
     const page = await openBoard()
@@ -118,11 +123,15 @@ describe('task queue board', () => {
     const confirm = page.getByRole('dialog', { name: '确认取消任务' })
     await confirm.getByText('取消会强制停止当前任务，可稍后重新执行。确定取消？').waitFor()
     // Record every status the row shows from here on: the answer is quick, the state brief.
-    await row(page, running.id).locator('[data-status]').evaluate((element) => {
-      const seen: string[] = []
-      ;(window as unknown as { seenStatuses: string[] }).seenStatuses = seen
-      new MutationObserver(() => seen.push(element.getAttribute('data-status') ?? '')).observe(element, { attributeFilter: ['data-status'] })
-    })
+    await row(page, running.id)
+      .locator('[data-status]')
+      .evaluate((element) => {
+        const seen: string[] = []
+        ;(window as unknown as { seenStatuses: string[] }).seenStatuses = seen
+        new MutationObserver(() => seen.push(element.getAttribute('data-status') ?? '')).observe(element, {
+          attributeFilter: ['data-status'],
+        })
+      })
     await confirm.getByRole('button', { name: '确认取消' }).click()
     await confirm.waitFor({ state: 'detached' })
 
@@ -169,7 +178,11 @@ describe('task queue board', () => {
     const lines = (await text.innerText()).split('\n')
     // One block per entry: time to the minute, level, stage, message and details; then indented extras.
     expect(lines[0]).toMatch(/^\d{4}-\d{2}-\d{2} \d{2}:\d{2} \[info\] \[queue\] 任务已加入队列 来源=worker$/)
-    expect(lines).toContainEqual(expect.stringMatching(/^\S+ \S+ \[info\] \[downloading\] 进入阶段：downloading 来源=worker (?:耗时=\d+ms )?间隔=\d+ms 位置=run_downloading:140 动作=downloading$/))
+    expect(lines).toContainEqual(
+      expect.stringMatching(
+        /^\S+ \S+ \[info\] \[downloading\] 进入阶段：downloading 来源=worker (?:耗时=\d+ms )?间隔=\d+ms 位置=run_downloading:140 动作=downloading$/,
+      ),
+    )
     expect(lines).toContainEqual(expect.stringMatching(/^\S+ \S+ \[error\] \[publishing\] .+ 结果=failed$/))
     expect(lines).toContainEqual(expect.stringMatching(/^ {4}错误类型=\w+Error$/))
     expect(lines).toContain('    Traceback (most recent call last):')
@@ -184,7 +197,13 @@ describe('task queue board', () => {
   it('asks a non-operator for the login code and lets the task go on once it is given', async () => {
     ensureShopUser()
     await nextOutcomes('captcha')
-    const task = await makeTask({ title: '需要验证码的任务', status: 'pending', user_id: 'u-board', user_display_name: '看板店铺组', account: 'board-qn' })
+    const task = await makeTask({
+      title: '需要验证码的任务',
+      status: 'pending',
+      user_id: 'u-board',
+      user_display_name: '看板店铺组',
+      account: 'board-qn',
+    })
     const page = await openBoard({ deviceToken: SHOP_DEVICE })
 
     const dialog = page.getByRole('dialog', { name: '发布登录需要验证码' })
@@ -214,7 +233,10 @@ describe('task queue board', () => {
     await page.waitForTimeout(3500)
     expect(await page.getByRole('dialog').count()).toBe(0)
     // Free the worker for the tests after this one.
-    const cancelled = await fetch(`${env.sim.url}/tasks/${task.id}/cancel`, { method: 'POST', headers: { 'X-Kovra-Token': E2E_OPERATOR_TOKEN } })
+    const cancelled = await fetch(`${env.sim.url}/tasks/${task.id}/cancel`, {
+      method: 'POST',
+      headers: { 'X-Kovra-Token': E2E_OPERATOR_TOKEN },
+    })
     expect(cancelled.status).toBe(200)
   })
 
@@ -226,10 +248,12 @@ describe('task queue board', () => {
     const scroller = page.locator('[data-task-scroller]')
     await scroller.evaluate((element) => (element.scrollTop = element.scrollHeight))
     const lastRow = page.locator('[data-row-id]').last()
-    await expect.poll(async () => {
-      const box = await lastRow.boundingBox()
-      return box ? box.y + box.height : 0
-    }).toBeGreaterThan(viewport.height - 160)
+    await expect
+      .poll(async () => {
+        const box = await lastRow.boundingBox()
+        return box ? box.y + box.height : 0
+      })
+      .toBeGreaterThan(viewport.height - 160)
     const rowBox = (await lastRow.boundingBox())!
     // Inside the card's rounded corner.
     await page.mouse.click(rowBox.x + rowBox.width - 20, rowBox.y + rowBox.height - 20, { button: 'right' })
@@ -299,7 +323,8 @@ describe('task queue board', () => {
 })
 
 describe('finding and acting on many tasks', () => {
-  const shownIds = async (page: Page) => (await page.locator('[data-row-id]').evaluateAll((rows) => rows.map((r) => Number(r.getAttribute('data-row-id')))))
+  const shownIds = async (page: Page) =>
+    await page.locator('[data-row-id]').evaluateAll((rows) => rows.map((r) => Number(r.getAttribute('data-row-id'))))
   const matchCount = (page: Page) => page.locator('[data-footer-capsule] span[title^="匹配"]').getAttribute('title')
 
   it('narrows the list by id, title and account, counts the matches, and clears with Escape', async () => {
@@ -366,11 +391,15 @@ describe('finding and acting on many tasks', () => {
     expect(await seriousAxeFindings(page)).toEqual([])
 
     const refused = failed[1]
-    expect((await env.simControl('POST', '/__sim/fail-next', {
-      status: 409,
-      path: `/tasks/${refused.id}/retry`,
-      body: { detail: '店铺正在维护，暂不能重试' },
-    })).status).toBe(204)
+    expect(
+      (
+        await env.simControl('POST', '/__sim/fail-next', {
+          status: 409,
+          path: `/tasks/${refused.id}/retry`,
+          body: { detail: '店铺正在维护，暂不能重试' },
+        })
+      ).status,
+    ).toBe(204)
     await bar.locator('[data-bulk="retry"]').click()
     const confirm = page.getByRole('dialog', { name: '重试 3 个任务？' })
     await confirm.getByRole('button', { name: '确认重试 3 个任务' }).click()

@@ -37,7 +37,12 @@ interface SimTaskFields {
 }
 
 async function makeTask(fields: SimTaskFields): Promise<number> {
-  const response = await env.simControl('POST', '/__sim/tasks', { announce: true, status: 'failed', error: '发布失败：价格不合法', ...fields })
+  const response = await env.simControl('POST', '/__sim/tasks', {
+    announce: true,
+    status: 'failed',
+    error: '发布失败：价格不合法',
+    ...fields,
+  })
   expect(response.status).toBe(201)
   return ((await response.json()) as { id: number }).id
 }
@@ -85,7 +90,14 @@ function card(dialog: Locator, index: number): Locator {
 
 describe('task editor', () => {
   it('fixes the price of a failed task, which shows on the board at once, and retries it', async () => {
-    const id = await makeTask({ title: '改价商品', price: '0', colors: ['红'], merchant_code: 'A1', input_paths: ['uploads/x/a.png'], size: ['S', 'M'] })
+    const id = await makeTask({
+      title: '改价商品',
+      price: '0',
+      colors: ['红'],
+      merchant_code: 'A1',
+      input_paths: ['uploads/x/a.png'],
+      size: ['S', 'M'],
+    })
     const page = await openBoard()
     const dialog = await openEditor(page, id)
     expect(await dialog.getByText(`任务 ${id} · 发布商品`).count()).toBe(1)
@@ -117,7 +129,12 @@ describe('task editor', () => {
   })
 
   it('keeps a SKU picture on its card when the cards are reordered while it uploads', async () => {
-    const id = await makeTask({ title: '换图商品', colors: ['红', '蓝'], price: '10 20', input_paths: ['uploads/x/a.png', 'uploads/x/b.png'] })
+    const id = await makeTask({
+      title: '换图商品',
+      colors: ['红', '蓝'],
+      price: '10 20',
+      input_paths: ['uploads/x/a.png', 'uploads/x/b.png'],
+    })
     const page = await openBoard()
     const dialog = await openEditor(page, id)
     await card(dialog, 1).waitFor()
@@ -156,7 +173,11 @@ describe('task editor', () => {
   })
 
   it('puts the materials in order by pointer, which the worker must then keep', async () => {
-    const id = await makeTask({ title: '排序素材', input_paths: ['uploads/x/one.png', 'uploads/x/two.png', 'uploads/x/three.png'], smart_sort: true })
+    const id = await makeTask({
+      title: '排序素材',
+      input_paths: ['uploads/x/one.png', 'uploads/x/two.png', 'uploads/x/three.png'],
+      smart_sort: true,
+    })
     const page = await openBoard()
     const dialog = await openEditor(page, id)
     const tiles = dialog.getByRole('list', { name: '本地素材顺序' }).getByRole('listitem')
@@ -174,8 +195,15 @@ describe('task editor', () => {
     expect(stored(id)).toMatchObject({ input_paths: ['uploads/x/three.png', 'uploads/x/one.png', 'uploads/x/two.png'], smart_sort: false })
   })
 
-  it('offers to share an unshared account with the task\'s user space, and saves after confirming', async () => {
-    const id = await makeTask({ title: '店铺任务', user_id: SPACE.id, user_display_name: SPACE.name, platform: 'qn', account: 'space-qn', input_paths: ['uploads/x/a.png'] })
+  it("offers to share an unshared account with the task's user space, and saves after confirming", async () => {
+    const id = await makeTask({
+      title: '店铺任务',
+      user_id: SPACE.id,
+      user_display_name: SPACE.name,
+      platform: 'qn',
+      account: 'space-qn',
+      input_paths: ['uploads/x/a.png'],
+    })
     const page = await openBoard()
     const dialog = await openEditor(page, id, 'menu')
 
@@ -203,7 +231,13 @@ describe('task editor', () => {
   })
 
   it('edits a content task made from links: links, content type and item ids', async () => {
-    const id = await makeTask({ type: 'publish-content', title: '种草笔记', url: 'https://v.example.com/a1', content_type: '种草', item_ids: ['1001'] })
+    const id = await makeTask({
+      type: 'publish-content',
+      title: '种草笔记',
+      url: 'https://v.example.com/a1',
+      content_type: '种草',
+      item_ids: ['1001'],
+    })
     const page = await openBoard()
     const dialog = await openEditor(page, id)
     expect(await dialog.getByText(`任务 ${id} · 发布内容 · 种草`).count()).toBe(1)
@@ -214,7 +248,11 @@ describe('task editor', () => {
     await axeClean(page)
     await dialog.getByRole('button', { name: '保存', exact: true }).click()
     await dialog.waitFor({ state: 'detached' })
-    expect(stored(id)).toMatchObject({ url: 'https://v.example.com/a1\nhttps://v.example.com/b2', content_type: '搜推', item_ids: ['1001', '2002'] })
+    expect(stored(id)).toMatchObject({
+      url: 'https://v.example.com/a1\nhttps://v.example.com/b2',
+      content_type: '搜推',
+      item_ids: ['1001', '2002'],
+    })
   })
 
   it('turns read-only when the task starts running while it is open', async () => {

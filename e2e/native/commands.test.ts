@@ -16,7 +16,9 @@ const VERIFY_FAILED = '安装包校验失败，请重新下载。'
 async function processedResults(sim: RunningSim): Promise<string[]> {
   const form = new FormData()
   for (const [index, colour] of ['#d03030', '#30a050', '#3050d0'].entries()) {
-    const picture = await sharp({ create: { width: 64, height: 48, channels: 3, background: colour } }).png().toBuffer()
+    const picture = await sharp({ create: { width: 64, height: 48, channels: 3, background: colour } })
+      .png()
+      .toBuffer()
     form.append('files', new Blob([picture], { type: 'image/png' }), `素材-${index + 1}.png`)
   }
   const uploaded = await simRequest<{ files: { path: string }[] }>(sim, '/files/upload', { body: form })
@@ -54,7 +56,9 @@ describe('host commands from the panel', () => {
   it('exports processing results through signed links into a new folder, under safe and unused names', async () => {
     const paths = await processedResults(sim)
     const signed = await simRequest<{ urls: { path: string; sig: string; exp: number }[] }>(sim, '/files/preview-urls', { body: paths })
-    const links = signed.urls.map(({ path, sig, exp }) => `${sim.url}/files/preview?${new URLSearchParams({ path, sig, exp: String(exp) })}`)
+    const links = signed.urls.map(
+      ({ path, sig, exp }) => `${sim.url}/files/preview?${new URLSearchParams({ path, sig, exp: String(exp) })}`,
+    )
     expect(links).toHaveLength(3)
 
     const outputDir = join(scratch, '导出', '今天')
@@ -88,7 +92,11 @@ describe('host commands from the panel', () => {
   it('refuses an update installer whose digest does not match, from the update prompt', async () => {
     const backend = storeExpression('backend')
     // The server offers a newer client, so the prompt that cannot be skipped opens once connected.
-    await panel.session.until('the update prompt', `[...document.querySelectorAll('[role="dialog"]')].some((d) => d.textContent.includes('发现新版本'))`, 30000)
+    await panel.session.until(
+      'the update prompt',
+      `[...document.querySelectorAll('[role="dialog"]')].some((d) => d.textContent.includes('发现新版本'))`,
+      30000,
+    )
     await clickButton(panel.session, '立即更新', '[role="dialog"]')
 
     await panel.session.until('the update to fail', `${backend}.clientUpdateStatus === 'failed'`, 30000)

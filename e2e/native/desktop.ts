@@ -32,10 +32,7 @@ function readLine(child: ChildProcess, what: string): Promise<string> {
  * make the desktop ask for a password for a new one.
  * `notificationService`: a desktop notification daemon on the display and the bus.
  */
-export async function startDesktop(options: {
-  secretService: boolean | 'no-keyring'
-  notificationService?: boolean
-}): Promise<Desktop> {
+export async function startDesktop(options: { secretService: boolean | 'no-keyring'; notificationService?: boolean }): Promise<Desktop> {
   const home = mkdtempSync(join(tmpdir(), 'kovra-native-'))
   const children: ChildProcess[] = []
   const env: NodeJS.ProcessEnv = {
@@ -103,8 +100,14 @@ async function waitForName(env: NodeJS.ProcessEnv, name: string): Promise<void> 
     const owned = await new Promise<boolean>((resolve) => {
       const probe = spawn(
         'dbus-send',
-        ['--session', '--print-reply', '--dest=org.freedesktop.DBus', '/org/freedesktop/DBus',
-          'org.freedesktop.DBus.NameHasOwner', `string:${name}`],
+        [
+          '--session',
+          '--print-reply',
+          '--dest=org.freedesktop.DBus',
+          '/org/freedesktop/DBus',
+          'org.freedesktop.DBus.NameHasOwner',
+          `string:${name}`,
+        ],
         { env, stdio: ['ignore', 'pipe', 'ignore'] },
       )
       let out = ''

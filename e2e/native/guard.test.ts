@@ -149,7 +149,10 @@ describe('the bridge guard in the real window', () => {
   it('reloads the panel once its web process dies', async () => {
     // WebDriver's session ends with the page, so the reloaded panel shows itself the way it does
     // to a user: it starts connecting, here to a server address stored before the crash.
-    await panel.session.execute(`localStorage.setItem('kovra-server-config', JSON.stringify({ baseUrl: arguments[0], authMode: 'device', deviceToken: 'guard-test' }))`, [siteUrl])
+    await panel.session.execute(
+      `localStorage.setItem('kovra-server-config', JSON.stringify({ baseUrl: arguments[0], authMode: 'device', deviceToken: 'guard-test' }))`,
+      [siteUrl],
+    )
     siteRequests.length = 0
     const host = descendants(process.pid).find((p) => p.exe.endsWith('/kovra'))!
     const before = webProcesses()

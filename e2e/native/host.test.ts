@@ -99,7 +99,9 @@ describe('the panel window', () => {
     )
     // The handler itself is open to every frame; a message without the panel script's key is not read.
     await expect(
-      session.run(`return window.webkit.messageHandlers.kovra.postMessage(JSON.stringify({ op: 'invoke', command: 'get_default_download_dir' }))`),
+      session.run(
+        `return window.webkit.messageHandlers.kovra.postMessage(JSON.stringify({ op: 'invoke', command: 'get_default_download_dir' }))`,
+      ),
     ).rejects.toThrow('桥接消息不是来自面板页面，已拒绝')
     expect(await session.run(`return window.kovraHost.invoke('get_default_download_dir')`)).toMatch(/\/Downloads$/)
   })
@@ -184,9 +186,7 @@ describe('between runs', () => {
         try {
           if (run === 1) {
             await session.execute(`localStorage.setItem('kovra-native-test', 'kept')`)
-            await expect(session.run(`return window.kovraHost.secrets.get('token')`)).rejects.toThrow(
-              /^系统安全存储不可用：/,
-            )
+            await expect(session.run(`return window.kovraHost.secrets.get('token')`)).rejects.toThrow(/^系统安全存储不可用：/)
           } else {
             expect(await session.execute(`return localStorage.getItem('kovra-native-test')`)).toBe('kept')
           }

@@ -35,7 +35,15 @@ async function until<T>(what: string, probe: () => Promise<T>, accept: (value: T
 beforeAll(async () => {
   desktop = await startDesktop({ secretService: false })
   sim = await startSim({ seed: 'empty' })
-  accountStoreOf(sim.state).add({ platform: 'qn', id: 'qn-native', owner: 'admin', label: '原生测试店', username: 'native_login', password: 'x', enabled: true })
+  accountStoreOf(sim.state).add({
+    platform: 'qn',
+    id: 'qn-native',
+    owner: 'admin',
+    label: '原生测试店',
+    username: 'native_login',
+    password: 'x',
+    enabled: true,
+  })
   panel = await startPanel(desktop.env)
   await connectThroughForm(panel.session, sim.url, sim.state.operatorToken)
   await panel.session.execute(`document.getElementById('app').__vue_app__.config.globalProperties.$router.push('/new/publish-item')`)
@@ -64,7 +72,11 @@ describe('new task flow in the real window', () => {
       for (const type of ['dragenter', 'dragover', 'drop']) zone.dispatchEvent(new DragEvent(type, { bubbles: true, cancelable: true, dataTransfer: data }))
       return true`)
     expect(dispatched).toBe(true)
-    expect(await until('the engine tile', tiles, (list) => list.length >= 5)).toEqual([...EXPECTED_TILES, '第 4 项：pasted.png', '第 5 项：engine.png'])
+    expect(await until('the engine tile', tiles, (list) => list.length >= 5)).toEqual([
+      ...EXPECTED_TILES,
+      '第 4 项：pasted.png',
+      '第 5 项：engine.png',
+    ])
   })
 
   it('uploads the materials and queues one task per folder group', async () => {

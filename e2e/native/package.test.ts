@@ -107,7 +107,10 @@ describe('the Debian package', () => {
     for (const [library, path] of files) {
       const owners = owned.filter(([, , file]) => basename(file) === basename(path)).map(([, name]) => name)
       expect(owners, library).not.toEqual([])
-      expect(depends.some((name) => owners.includes(name)), `${library} (from ${owners.join(', ')}) in ${depends.join(', ')}`).toBe(true)
+      expect(
+        depends.some((name) => owners.includes(name)),
+        `${library} (from ${owners.join(', ')}) in ${depends.join(', ')}`,
+      ).toBe(true)
       needed.delete(library)
     }
     expect([...needed], 'libraries the loader did not find').toEqual([])
@@ -127,7 +130,11 @@ describe('the Debian package', () => {
     expect(xml).toContain(`<launchable type="desktop-id">${APP_ID}.desktop</launchable>`)
     // The newest release entry, of the AppStream data and of the changelog, is this version.
     expect(/<release version="([^"]+)"/.exec(xml)?.[1]).toBe(version)
-    const changelog = output('sh', ['-c', 'gzip -dc "$0" | dpkg-parsechangelog -l - -S Version', join(tree, 'usr/share/doc/kovra/changelog.gz')])
+    const changelog = output('sh', [
+      '-c',
+      'gzip -dc "$0" | dpkg-parsechangelog -l - -S Version',
+      join(tree, 'usr/share/doc/kovra/changelog.gz'),
+    ])
     expect(changelog.trim()).toBe(version)
   })
 
@@ -154,7 +161,9 @@ describe('the Debian package', () => {
       expect(await panel.session.title()).toBe('KOVRA')
       // The interface has replaced the page shell's boot screen.
       expect(
-        await panel.session.execute(`const app = document.getElementById('app'); return app.childElementCount > 0 && !app.querySelector(':scope > .kovra-boot')`),
+        await panel.session.execute(
+          `const app = document.getElementById('app'); return app.childElementCount > 0 && !app.querySelector(':scope > .kovra-boot')`,
+        ),
       ).toBe(true)
 
       // Desktops pair a window with its entry by the window's class (X11) or app id (Wayland).

@@ -79,7 +79,10 @@ export async function connectThroughForm(
     30000,
   )
   const [modeLabel, field] = mode === 'admin' ? ['管理员维护', 'kv-connect-token'] : ['设备连接', 'kv-connect-device']
-  await session.execute(`[...document.querySelectorAll('button[aria-pressed]')].find((b) => b.textContent.trim() === arguments[0]).click()`, [modeLabel])
+  await session.execute(
+    `[...document.querySelectorAll('button[aria-pressed]')].find((b) => b.textContent.trim() === arguments[0]).click()`,
+    [modeLabel],
+  )
   await session.until('the credential field', `document.getElementById(${JSON.stringify(field)}) !== null`, 5000)
   await session.execute(
     `const [address, token, field] = arguments
@@ -90,7 +93,11 @@ export async function connectThroughForm(
     }`,
     [address, token, field],
   )
-  await session.until('the submit button to be enabled', `!document.querySelector('form[aria-labelledby="kv-connect-title"] button[type="submit"]').disabled`, 30000)
+  await session.until(
+    'the submit button to be enabled',
+    `!document.querySelector('form[aria-labelledby="kv-connect-title"] button[type="submit"]').disabled`,
+    30000,
+  )
   await session.execute(`document.querySelector('form[aria-labelledby="kv-connect-title"] button[type="submit"]').click()`)
   await session.until('the panel to be connected', `${backend}.startupStatus === 'ready' && ${backend}.isReady`, 30000)
 }

@@ -49,7 +49,11 @@ describe('processor page in the real window', () => {
     await session.run(`window.__exportProgress = []
       return window.kovraHost.event.listen('processing-export-progress', (payload) => window.__exportProgress.push(payload))`)
     await clickButton(session, '导出结果')
-    await session.until('the export to end', `[...document.querySelectorAll('button')].some((b) => b.textContent.includes('打开文件夹'))`, 60000)
+    await session.until(
+      'the export to end',
+      `[...document.querySelectorAll('button')].some((b) => b.textContent.includes('打开文件夹'))`,
+      60000,
+    )
     expect(await session.execute(`return ${storeExpression('processing')}.error`)).toBeNull()
 
     expect(existsSync(folder)).toBe(true)

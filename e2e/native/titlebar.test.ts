@@ -73,22 +73,38 @@ describe('the title bar of the connected panel', () => {
     await clickButton(panel.session, '最大化', TITLE_BAR)
     await panel.session.until('the restore button', `document.querySelector('${TITLE_BAR} button[aria-label="还原"]') !== null`, 30000)
     expect(await panel.session.run(`return window.kovraHost.window.isMaximized()`)).toBe(true)
-    const maximised = await eventually('a larger window', () => panel.session.windowRect(), (rect) => rect.width > before.width)
+    const maximised = await eventually(
+      'a larger window',
+      () => panel.session.windowRect(),
+      (rect) => rect.width > before.width,
+    )
     expect(maximised.height).toBeGreaterThan(before.height)
 
     await clickButton(panel.session, '还原', TITLE_BAR)
     await panel.session.until('the maximise button', `document.querySelector('${TITLE_BAR} button[aria-label="最大化"]') !== null`, 30000)
     expect(await panel.session.run(`return window.kovraHost.window.isMaximized()`)).toBe(false)
-    const restored = await eventually('the former size', () => panel.session.windowRect(), (rect) => rect.width === before.width)
+    const restored = await eventually(
+      'the former size',
+      () => panel.session.windowRect(),
+      (rect) => rect.width === before.width,
+    )
     expect(restored.height).toBe(before.height)
   })
 
   it('minimises the window', async () => {
     expect(xWindowState(desktop)).toBe('Normal')
     await clickButton(panel.session, '最小化', TITLE_BAR)
-    await eventually('an iconic window', () => xWindowState(desktop), (state) => state === 'Iconic')
+    await eventually(
+      'an iconic window',
+      () => xWindowState(desktop),
+      (state) => state === 'Iconic',
+    )
     await panel.session.run(`await window.kovraHost.window.show()`)
-    await eventually('a normal window again', () => xWindowState(desktop), (state) => state === 'Normal')
+    await eventually(
+      'a normal window again',
+      () => xWindowState(desktop),
+      (state) => state === 'Normal',
+    )
   })
 
   it('asks before closing while a task runs, keeps the window open on "返回", and terminates the task to close', async () => {
@@ -96,7 +112,11 @@ describe('the title bar of the connected panel', () => {
       body: { status: 'processing', status_phase: 'publishing', title: '春季新品发布', announce: true },
     })
     const tasks = storeExpression('tasks')
-    await panel.session.until('the running task in the panel', `${tasks}.tasks.some((t) => t.id === ${task.id} && t.status === 'processing')`, 30000)
+    await panel.session.until(
+      'the running task in the panel',
+      `${tasks}.tasks.some((t) => t.id === ${task.id} && t.status === 'processing')`,
+      30000,
+    )
 
     await clickButton(panel.session, '关闭', TITLE_BAR)
     await eventually('the close confirmation', () => confirmationOpen(panel), Boolean)
@@ -106,14 +126,22 @@ describe('the title bar of the connected panel', () => {
     expect(xWindowState(desktop)).toBe('Normal')
 
     await clickButton(panel.session, '返回', '[role="dialog"]')
-    await eventually('the confirmation to close', () => confirmationOpen(panel), (open) => !open)
+    await eventually(
+      'the confirmation to close',
+      () => confirmationOpen(panel),
+      (open) => !open,
+    )
     expect(xWindowState(desktop)).toBe('Normal')
     expect(await taskStatus(sim, task.id)).toBe('processing')
 
     await clickButton(panel.session, '关闭', TITLE_BAR)
     await eventually('the close confirmation', () => confirmationOpen(panel), Boolean)
     await clickButton(panel.session, '终止并关闭', '[role="dialog"]')
-    await eventually('the window to go', () => xWindowState(desktop), (state) => state === null)
+    await eventually(
+      'the window to go',
+      () => xWindowState(desktop),
+      (state) => state === null,
+    )
     expect(await taskStatus(sim, task.id)).toBe('cancelled')
   }, 120000)
 })
@@ -130,8 +158,16 @@ describe('the window buttons of the start-up screen', () => {
     panel = await startPanel(desktop.env)
     const backend = storeExpression('backend')
     await panel.session.until('a start-up screen', `['connecting', 'setup'].includes(${backend}.startupStatus)`, 30000)
-    await eventually('the window', () => xWindowState(desktop), (state) => state === 'Normal')
+    await eventually(
+      'the window',
+      () => xWindowState(desktop),
+      (state) => state === 'Normal',
+    )
     await clickButton(panel.session, '关闭')
-    await eventually('the window to go', () => xWindowState(desktop), (state) => state === null)
+    await eventually(
+      'the window to go',
+      () => xWindowState(desktop),
+      (state) => state === null,
+    )
   })
 })

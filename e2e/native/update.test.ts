@@ -51,7 +51,11 @@ describe('updating on Linux', () => {
 
   it('hands the verified Debian package to the desktop’s package installer and lets the user go on', async () => {
     const backend = storeExpression('backend')
-    await panel.session.until('the update prompt', `[...document.querySelectorAll('[role="dialog"]')].some((d) => d.textContent.includes('发现新版本'))`, 30000)
+    await panel.session.until(
+      'the update prompt',
+      `[...document.querySelectorAll('[role="dialog"]')].some((d) => d.textContent.includes('发现新版本'))`,
+      30000,
+    )
     expect(await panel.session.execute(`return window.kovraHost.platform`)).toBe('linux')
     await clickButton(panel.session, '立即更新', '[role="dialog"]')
     await panel.session.until('the hand-over', `${backend}.clientUpdateStatus === 'installing'`, 30000)
@@ -64,6 +68,10 @@ describe('updating on Linux', () => {
     expect(createHash('sha256').update(readFileSync(saved)).digest('hex')).toBe(installer.sha256)
 
     await clickButton(panel.session, '继续使用', '[role="dialog"]')
-    await panel.session.until('the prompt to close', `![...document.querySelectorAll('[role="dialog"]')].some((d) => d.textContent.includes('发现新版本'))`, 10000)
+    await panel.session.until(
+      'the prompt to close',
+      `![...document.querySelectorAll('[role="dialog"]')].some((d) => d.textContent.includes('发现新版本'))`,
+      10000,
+    )
   })
 })

@@ -44,7 +44,10 @@ export class Driver {
 
   static async start(env: NodeJS.ProcessEnv): Promise<Driver> {
     const port = await freePort()
-    const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], { env, stdio: process.env.KOVRA_E2E_VERBOSE ? 'inherit' : 'ignore' })
+    const child = spawn('WebKitWebDriver', [`--port=${port}`, '--host=127.0.0.1'], {
+      env,
+      stdio: process.env.KOVRA_E2E_VERBOSE ? 'inherit' : 'ignore',
+    })
     const driver = new Driver(`http://127.0.0.1:${port}`, child)
     await waitFor('WebKitWebDriver', async () => {
       const status = await fetch(`${driver.url}/status`).then((r) => r.json())
@@ -103,10 +106,14 @@ export class Session {
 
   /** Polls an expression in the page until it is truthy. */
   async until<T>(what: string, expression: string, timeoutMs = 15000): Promise<T> {
-    return waitFor(what, async () => {
-      const value = await this.execute<T>(`return (${expression})`)
-      return value ? value : undefined
-    }, timeoutMs)
+    return waitFor(
+      what,
+      async () => {
+        const value = await this.execute<T>(`return (${expression})`)
+        return value ? value : undefined
+      },
+      timeoutMs,
+    )
   }
 
   /** How long a script may run before the driver gives up on it (30 s unless set). */

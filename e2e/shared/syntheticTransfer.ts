@@ -56,5 +56,8 @@ export function transferExpression(kind: 'drop' | 'paste', selector: string, tre
 export const TILE_CAPTIONS = `[...document.querySelectorAll('[data-tile-index]')].map((tile) => tile.getAttribute('aria-label'))`
 
 /** A folder A (a1, sub-folder B with b1 and B/C/c1) and a loose picture: three tiles. */
-export const FOLDER_DROP: TreeNode[] = [{ name: 'A', children: ['a1.png', { name: 'B', children: ['b1.png', { name: 'C', children: ['c1.png'] }] }] }, 'loose.png']
+export const FOLDER_DROP: TreeNode[] = [
+  { name: 'A', children: ['a1.png', { name: 'B', children: ['b1.png', { name: 'C', children: ['c1.png'] }] }] },
+  'loose.png',
+]
 export const EXPECTED_TILES = ['第 1 项：A', '第 2 项：A/B', '第 3 项：loose.png']

@@ -79,16 +79,58 @@ describe('duplicate check', () => {
   it.each([
     { name: 'operator: same alias in own space', isAdmin: true, editing: null, record: record({ id: ' ops ' }), message: DUPLICATE_ALIAS },
     { name: 'operator: alias used only by a user space', isAdmin: true, editing: null, record: record({ id: 'mine' }), message: null },
-    { name: 'operator: same login account in own space', isAdmin: true, editing: null, record: record({ username: ' login-ops ' }), message: DUPLICATE_USERNAME },
+    {
+      name: 'operator: same login account in own space',
+      isAdmin: true,
+      editing: null,
+      record: record({ username: ' login-ops ' }),
+      message: DUPLICATE_USERNAME,
+    },
     { name: 'blank login account never collides', isAdmin: true, editing: null, record: record({ username: '  ' }), message: null },
-    { name: 'other platform does not collide', isAdmin: true, editing: null, record: record({ id: 'ops', platform: 'pdd' }), message: null },
+    {
+      name: 'other platform does not collide',
+      isAdmin: true,
+      editing: null,
+      record: record({ id: 'ops', platform: 'pdd' }),
+      message: null,
+    },
     // A user space's owner comes from its own rows, not from a copy shared in from another space.
-    { name: 'user: owner read past the shared copy', isAdmin: false, editing: null, record: record({ id: 'mine' }), message: DUPLICATE_ALIAS },
+    {
+      name: 'user: owner read past the shared copy',
+      isAdmin: false,
+      editing: null,
+      record: record({ id: 'mine' }),
+      message: DUPLICATE_ALIAS,
+    },
     { name: "user: another space's alias is free", isAdmin: false, editing: null, record: record({ id: 'ops' }), message: null },
-    { name: 'user: login account of own dy row is free on pdd', isAdmin: false, editing: null, record: record({ username: 'login-a', platform: 'pdd' }), message: null },
-    { name: 'editing itself is no duplicate', isAdmin: true, editing: store[2], record: record({ id: 'ops', username: 'login-ops' }), message: null },
-    { name: "editing a user space's row checks that space", isAdmin: true, editing: store[3], record: record({ id: 'ops', username: 'login-ops' }), message: null },
-    { name: 'renaming onto a used alias', isAdmin: false, editing: store[4], record: record({ id: 'mine', platform: 'qn' }), message: DUPLICATE_ALIAS },
+    {
+      name: 'user: login account of own dy row is free on pdd',
+      isAdmin: false,
+      editing: null,
+      record: record({ username: 'login-a', platform: 'pdd' }),
+      message: null,
+    },
+    {
+      name: 'editing itself is no duplicate',
+      isAdmin: true,
+      editing: store[2],
+      record: record({ id: 'ops', username: 'login-ops' }),
+      message: null,
+    },
+    {
+      name: "editing a user space's row checks that space",
+      isAdmin: true,
+      editing: store[3],
+      record: record({ id: 'ops', username: 'login-ops' }),
+      message: null,
+    },
+    {
+      name: 'renaming onto a used alias',
+      isAdmin: false,
+      editing: store[4],
+      record: record({ id: 'mine', platform: 'qn' }),
+      message: DUPLICATE_ALIAS,
+    },
   ])('$name', ({ isAdmin, editing, record: saved, message }) => {
     expect(duplicateAccountMessage(saved, store, editing, isAdmin)).toBe(message)
   })

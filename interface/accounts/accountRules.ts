@@ -1,7 +1,13 @@
 // Rules about accounts that need no server: who uses an account, the duplicate check
 // before saving, and the platform a new account starts on.
 import { ALL_PLATFORMS } from '@/ui/widgets/platforms'
-import { OPERATOR_SPACE, accountOwner, type AccountRecord, type AccountUserKind, type AccountWriteRecord } from '@/stores/accounts/accountRecord'
+import {
+  OPERATOR_SPACE,
+  accountOwner,
+  type AccountRecord,
+  type AccountUserKind,
+  type AccountWriteRecord,
+} from '@/stores/accounts/accountRecord'
 
 export const OPERATOR_NAME = '管理员'
 

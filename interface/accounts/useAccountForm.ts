@@ -132,7 +132,8 @@ export function useAccountForm(login: AccountLogin, filter: Ref<string>) {
           if (status) login.handleLoginStatus(status)
         }
       }
-      const loginStillOpen = loginOpenedFor !== null && login.loginAccount.value !== null && accountKey(login.loginAccount.value) === loginOpenedFor
+      const loginStillOpen =
+        loginOpenedFor !== null && login.loginAccount.value !== null && accountKey(login.loginAccount.value) === loginOpenedFor
       if (!loginStillOpen) {
         login.keptCopy.value = null
         reset()

@@ -31,7 +31,14 @@ describe('handling a login status', () => {
       name: 'a code asked, with the reason of a wrong one',
       before: {},
       status: status({ status: 'captcha_required', captcha_error: '验证码错误' }),
-      after: { login: SHOP, code: SHOP, codeError: '验证码错误', failure: null, kept: KEPT, toast: ['warning', '需要输入验证码', '抖店 / 华东抖店'] },
+      after: {
+        login: SHOP,
+        code: SHOP,
+        codeError: '验证码错误',
+        failure: null,
+        kept: KEPT,
+        toast: ['warning', '需要输入验证码', '抖店 / 华东抖店'],
+      },
     },
     {
       name: 'success closes the login of this account and forgets the kept fields',

@@ -58,7 +58,9 @@ describe('connect', () => {
   })
 
   it('marks a refused connection failed, re-raises, and stores nothing', async () => {
-    const error = await backend.store.connect({ config: { baseUrl: backend.sim.url, token: 'wrong', authMode: 'admin' } }).catch((e: unknown) => e)
+    const error = await backend.store
+      .connect({ config: { baseUrl: backend.sim.url, token: 'wrong', authMode: 'admin' } })
+      .catch((e: unknown) => e)
     expect(error).toBeInstanceOf(ApiError)
     expect(backend.store.status).toBe('failed')
     expect(backend.store.lastError).toBe('KOVRA token missing or invalid')
@@ -141,7 +143,11 @@ describe('bounds on a stalling server', () => {
   it('lets a start-up try in when only the identity answers and everything else stalls', async () => {
     await simControl(backend.sim, 'faults', identityOnly)
     const started = Date.now()
-    await backend.store.connect({ config: { baseUrl: backend.sim.url, token: OPERATOR, authMode: 'admin' }, persist: false, timeoutMs: STARTUP_TRY_MS })
+    await backend.store.connect({
+      config: { baseUrl: backend.sim.url, token: OPERATOR, authMode: 'admin' },
+      persist: false,
+      timeoutMs: STARTUP_TRY_MS,
+    })
     expect(Date.now() - started).toBeLessThan(STARTUP_TRY_MS + 1500)
     expect([backend.store.status, backend.store.currentUser?.id, backend.store.workerStatus]).toEqual(['ready', 'admin', null])
   })
@@ -153,7 +159,7 @@ describe('bounds on a stalling server', () => {
     await vi.advanceTimersByTimeAsync(LOGIN_TIMEOUT_MS - 100)
     expect(backend.store.status).toBe('connecting')
     await vi.advanceTimersByTimeAsync(100)
-    expect((await login as Error).name).toBe('TimeoutError')
+    expect(((await login) as Error).name).toBe('TimeoutError')
     expect([backend.store.status, backend.store.lastError, backend.store.startupStatus]).toEqual(['failed', '服务端连接超时', 'idle'])
     expect(storedRecord()).toBeNull()
   })
@@ -164,9 +170,16 @@ describe('bounds on a stalling server', () => {
     ['characters outside ASCII', '令牌令', '“令”、“牌”'],
   ])('refuses a credential with %s before sending it anywhere', async (_name, credential, shown) => {
     const infoRequests = countInfoRequests()
-    const error = await backend.store.connect({ config: { baseUrl: backend.sim.url, token: credential, authMode: 'admin' } }).catch((e: unknown) => e)
+    const error = await backend.store
+      .connect({ config: { baseUrl: backend.sim.url, token: credential, authMode: 'admin' } })
+      .catch((e: unknown) => e)
     expect((error as Error).message).toBe(`凭据含有实时通道无法传送的字符：${shown}`)
-    expect([backend.store.status, backend.store.lastError, infoRequests(), storedRecord()]).toEqual(['failed', (error as Error).message, 0, null])
+    expect([backend.store.status, backend.store.lastError, infoRequests(), storedRecord()]).toEqual([
+      'failed',
+      (error as Error).message,
+      0,
+      null,
+    ])
   })
 
   it('does not wait on a protected storage that never answers past its own bound', async () => {
@@ -175,7 +188,10 @@ describe('bounds on a stalling server', () => {
     try {
       window.kovraHost!.secrets.get = () => new Promise(() => {})
       // A record written before credentials moved to the protected storage still carries its own.
-      localStorage.setItem(CONNECTION_STORAGE_KEY, JSON.stringify({ baseUrl: backend.sim.url, authMode: 'device', deviceToken: SHOP_B_DEVICE }))
+      localStorage.setItem(
+        CONNECTION_STORAGE_KEY,
+        JSON.stringify({ baseUrl: backend.sim.url, authMode: 'device', deviceToken: SHOP_B_DEVICE }),
+      )
       backend.renewStore()
       const infoRequests = countInfoRequests()
       const loop = backend.store.startAutoConnect()
@@ -192,7 +208,10 @@ describe('bounds on a stalling server', () => {
 
 describe('startAutoConnect', () => {
   it('connects with a stored device credential', async () => {
-    localStorage.setItem(CONNECTION_STORAGE_KEY, JSON.stringify({ baseUrl: backend.sim.url, authMode: 'device', deviceToken: SHOP_B_DEVICE }))
+    localStorage.setItem(
+      CONNECTION_STORAGE_KEY,
+      JSON.stringify({ baseUrl: backend.sim.url, authMode: 'device', deviceToken: SHOP_B_DEVICE }),
+    )
     backend.renewStore()
     await expect(backend.store.startAutoConnect()).resolves.toBe(true)
     expect(backend.store.startupStatus).toBe('ready')
@@ -204,7 +223,10 @@ describe('startAutoConnect', () => {
     const host = installRecordingHost()
     try {
       host.secrets.set(CONNECTION_STORAGE_KEY, JSON.stringify({ token: '', deviceToken: SHOP_A_DEVICE }))
-      localStorage.setItem(CONNECTION_STORAGE_KEY, JSON.stringify({ baseUrl: backend.sim.url, authMode: 'device', token: '', deviceToken: '' }))
+      localStorage.setItem(
+        CONNECTION_STORAGE_KEY,
+        JSON.stringify({ baseUrl: backend.sim.url, authMode: 'device', token: '', deviceToken: '' }),
+      )
       backend.renewStore()
       expect(backend.store.deviceToken).toBe('')
       await expect(backend.store.startAutoConnect()).resolves.toBe(true)

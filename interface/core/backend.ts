@@ -254,8 +254,7 @@ export const useBackendStore = defineStore('backend', () => {
 
     while (isLatest() && Date.now() < deadline) {
       const hasCredential =
-        (authMode.value === 'device' && deviceToken.value.trim() !== '') ||
-        (authMode.value === 'admin' && token.value.trim() !== '')
+        (authMode.value === 'device' && deviceToken.value.trim() !== '') || (authMode.value === 'admin' && token.value.trim() !== '')
       for (const address of connectCandidates()) {
         try {
           await connect({ config: { ...connection(), baseUrl: address }, persist: true, timeoutMs: STARTUP_TRY_MS })

@@ -60,7 +60,11 @@ describe('update check against the server', () => {
     const fetchSpy = vi.spyOn(globalThis, 'fetch')
     await expect(backend.store.checkClientUpdate()).resolves.toMatchObject({ available: false, url: '' })
     expect(String(fetchSpy.mock.calls[0][0])).toBe(`${backend.sim.url}/client/update?platform=windows&current_version=1.0.9`)
-    expect([backend.store.clientVersion, backend.store.clientUpdateStatus, backend.store.clientUpdateAvailable]).toEqual(['1.0.9', 'latest', false])
+    expect([backend.store.clientVersion, backend.store.clientUpdateStatus, backend.store.clientUpdateAvailable]).toEqual([
+      '1.0.9',
+      'latest',
+      false,
+    ])
     await expect(backend.store.installClientUpdate()).rejects.toThrow('当前已经是最新版本')
     expect(backend.store.clientUpdateStatus).toBe('latest')
   })
@@ -109,7 +113,9 @@ describe('update check against the server', () => {
     const refused = await fetch(request.url)
     expect(refused.status).toBe(401)
     const download = await fetch(request.url, { headers: { [header.name]: header.value } })
-    const digest = createHash('sha256').update(Buffer.from(await download.arrayBuffer())).digest('hex')
+    const digest = createHash('sha256')
+      .update(Buffer.from(await download.arrayBuffer()))
+      .digest('hex')
     expect(digest).toBe(request.sha256)
   })
 
@@ -132,7 +138,10 @@ describe('update check against the server', () => {
     // Nothing on the desktop opens it: the host keeps it and says where.
     host.answer = async () => ({ saved_path: '/tmp/KOVRA/updates/KOVRA_1.1.0_all.deb' })
     await backend.store.installClientUpdate()
-    expect([backend.store.clientUpdateStatus, backend.store.clientUpdateSavedPath]).toEqual(['saved', '/tmp/KOVRA/updates/KOVRA_1.1.0_all.deb'])
+    expect([backend.store.clientUpdateStatus, backend.store.clientUpdateSavedPath]).toEqual([
+      'saved',
+      '/tmp/KOVRA/updates/KOVRA_1.1.0_all.deb',
+    ])
   })
 
   it('finds nothing for a platform the server has no installer for', async () => {
@@ -158,7 +167,9 @@ describe('update check against the server', () => {
     expect([backend.store.clientUpdateStatus, backend.store.clientUpdateError]).toEqual(['failed', '安装包校验失败'])
     const request = host.invocations[0].args.request as ClientUpdateDownloadRequest
     const download = await fetch(request.url, { headers: { 'X-Kovra-Token': OPERATOR } })
-    const digest = createHash('sha256').update(Buffer.from(await download.arrayBuffer())).digest('hex')
+    const digest = createHash('sha256')
+      .update(Buffer.from(await download.arrayBuffer()))
+      .digest('hex')
     expect(request.sha256).toMatch(/^[0-9a-f]{64}$/)
     expect(digest).not.toBe(request.sha256)
   })

@@ -41,7 +41,11 @@ describe('normalizeConnection', () => {
     ['keeps an explicit mode', { authMode: 'device', token: 't' }, { authMode: 'device' }],
     ['turns credentials into text', { token: 42, deviceToken: null }, { token: '42', deviceToken: '' }],
     ['drops a user without a text role', { user: { id: 'u', role: 1 } }, { user: null }],
-    ['keeps a well-formed user and device', { user: { id: 'u', role: 'admin' }, device: { id: 'd' } }, { user: { id: 'u', role: 'admin' }, device: { id: 'd' } }],
+    [
+      'keeps a well-formed user and device',
+      { user: { id: 'u', role: 'admin' }, device: { id: 'd' } },
+      { user: { id: 'u', role: 'admin' }, device: { id: 'd' } },
+    ],
     ['drops a device without a text id', { device: { id: 7 } }, { device: null }],
   ])('%s', (_name, input, expected) => {
     expect(normalizeConnection(input, noDefault)).toMatchObject(expected)
@@ -55,16 +59,52 @@ describe('loading the stored record', () => {
     ['no record', null, null, shipped, defaults],
     ['a damaged record', '{not json', null, shipped, defaults],
     ['a record that is not an object', '"text"', null, shipped, defaults],
-    ['a device record with its credential', deviceRecord, null, shipped, { baseUrl: SERVER, authMode: 'device', deviceToken: 'dev-1', user: { id: 'u1', role: 'user' } }],
+    [
+      'a device record with its credential',
+      deviceRecord,
+      null,
+      shipped,
+      { baseUrl: SERVER, authMode: 'device', deviceToken: 'dev-1', user: { id: 'u1', role: 'user' } },
+    ],
     ['an address without credential, default server built in', record({ baseUrl: SERVER, authMode: 'device' }), null, shipped, defaults],
-    ['an address without credential, no default built in', record({ baseUrl: SERVER, authMode: 'device' }), null, noDefault, { baseUrl: SERVER, authMode: 'device' }],
-    ['an operator record when operator login is not allowed', record({ baseUrl: SERVER, authMode: 'admin', token: 'op' }), null, shipped, defaults],
-    ['an operator record when operator login is allowed', record({ baseUrl: SERVER, authMode: 'admin', token: 'op' }), null, adminLogin, { baseUrl: SERVER, authMode: 'admin', token: 'op' }],
+    [
+      'an address without credential, no default built in',
+      record({ baseUrl: SERVER, authMode: 'device' }),
+      null,
+      noDefault,
+      { baseUrl: SERVER, authMode: 'device' },
+    ],
+    [
+      'an operator record when operator login is not allowed',
+      record({ baseUrl: SERVER, authMode: 'admin', token: 'op' }),
+      null,
+      shipped,
+      defaults,
+    ],
+    [
+      'an operator record when operator login is allowed',
+      record({ baseUrl: SERVER, authMode: 'admin', token: 'op' }),
+      null,
+      adminLogin,
+      { baseUrl: SERVER, authMode: 'admin', token: 'op' },
+    ],
     ['a record under a built-in token', deviceRecord, null, tokenBuild, { baseUrl: DEFAULT, authMode: 'admin', token: 'built-in' }],
     ['a record under a locked build', deviceRecord, null, lockedBuild, defaults],
-    ['credentials from the protected storage', record({ baseUrl: SERVER, authMode: 'device', deviceToken: '' }), { token: '', deviceToken: 'secret-dev' }, shipped, { baseUrl: SERVER, deviceToken: 'secret-dev' }],
+    [
+      'credentials from the protected storage',
+      record({ baseUrl: SERVER, authMode: 'device', deviceToken: '' }),
+      { token: '', deviceToken: 'secret-dev' },
+      shipped,
+      { baseUrl: SERVER, deviceToken: 'secret-dev' },
+    ],
     ['protected credentials over those left in the JSON', deviceRecord, { deviceToken: 'newer' }, shipped, { deviceToken: 'newer' }],
-    ['mode derived from a protected device credential', record({ baseUrl: SERVER }), { deviceToken: 'd' }, shipped, { authMode: 'device', deviceToken: 'd' }],
+    [
+      'mode derived from a protected device credential',
+      record({ baseUrl: SERVER }),
+      { deviceToken: 'd' },
+      shipped,
+      { authMode: 'device', deviceToken: 'd' },
+    ],
     ['the API address override as default', null, null, apiOverride, { ...defaults, baseUrl: 'https://override.test' }],
   ])('%s', (_name, raw, credentials, settings, expected) => {
     expect(resolveStoredConnection(raw, credentials, settings)).toMatchObject(expected)
@@ -75,15 +115,49 @@ describe('what a save remembers', () => {
   const device = normalizeConnection({ baseUrl: SERVER, authMode: 'device', deviceToken: 'dev-1', device: { id: 'd1' } })
   const operator = normalizeConnection({ baseUrl: 'http://ops.test:38110', authMode: 'admin', token: 'op' })
   const storedDevice = record({ baseUrl: SERVER, authMode: 'device', token: '', deviceToken: '', device: { id: 'd1' } })
-  const afterOperator = record({ baseUrl: SERVER, authMode: 'device', token: '', deviceToken: '', operatorBaseUrl: 'http://ops.test:38110' })
+  const afterOperator = record({
+    baseUrl: SERVER,
+    authMode: 'device',
+    token: '',
+    deviceToken: '',
+    operatorBaseUrl: 'http://ops.test:38110',
+  })
 
   it.each([
-    ['a device connection', device, null, shipped, { baseUrl: SERVER, authMode: 'device', token: '', deviceToken: '', device: { id: 'd1' } }, { token: '', deviceToken: 'dev-1' }],
+    [
+      'a device connection',
+      device,
+      null,
+      shipped,
+      { baseUrl: SERVER, authMode: 'device', token: '', deviceToken: '', device: { id: 'd1' } },
+      { token: '', deviceToken: 'dev-1' },
+    ],
     // Not honoured at start by this build: only its address is kept, and the device stays remembered.
-    ['an operator login over a stored device', operator, storedDevice, shipped, { ...JSON.parse(storedDevice), operatorBaseUrl: 'http://ops.test:38110' }, null],
+    [
+      'an operator login over a stored device',
+      operator,
+      storedDevice,
+      shipped,
+      { ...JSON.parse(storedDevice), operatorBaseUrl: 'http://ops.test:38110' },
+      null,
+    ],
     ['an operator login with nothing stored', operator, null, shipped, { operatorBaseUrl: 'http://ops.test:38110' }, null],
-    ['an operator login the build honours', operator, storedDevice, adminLogin, { baseUrl: 'http://ops.test:38110', authMode: 'admin', token: '', operatorBaseUrl: 'http://ops.test:38110' }, { token: 'op', deviceToken: '' }],
-    ['a device connection after an operator login', device, afterOperator, shipped, { authMode: 'device', operatorBaseUrl: 'http://ops.test:38110' }, { token: '', deviceToken: 'dev-1' }],
+    [
+      'an operator login the build honours',
+      operator,
+      storedDevice,
+      adminLogin,
+      { baseUrl: 'http://ops.test:38110', authMode: 'admin', token: '', operatorBaseUrl: 'http://ops.test:38110' },
+      { token: 'op', deviceToken: '' },
+    ],
+    [
+      'a device connection after an operator login',
+      device,
+      afterOperator,
+      shipped,
+      { authMode: 'device', operatorBaseUrl: 'http://ops.test:38110' },
+      { token: '', deviceToken: 'dev-1' },
+    ],
   ])('%s', (_name, connection, previous, settings, expectedRecord, expectedCredentials) => {
     const { record: saved, credentials } = recordToSave(connection, previous, settings)
     expect(saved).toMatchObject(expectedRecord)
@@ -138,7 +212,10 @@ describe('saving the current connection', () => {
   })
 
   it('keeps credentials in memory when the protected storage fails or is missing, and says so when it fails', async () => {
-    for (const [failing, problem] of [[true, 'Secret Service unavailable'], [false, null]] as const) {
+    for (const [failing, problem] of [
+      [true, 'Secret Service unavailable'],
+      [false, null],
+    ] as const) {
       host?.remove()
       host = failing ? installRecordingHost() : null
       if (host) host.failSecrets = true

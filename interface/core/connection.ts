@@ -33,7 +33,6 @@ export interface StoredCredentials {
 /** Local-storage key of the record, and key of its credentials in the protected storage. */
 export const CONNECTION_STORAGE_KEY = 'kovra-server-config'
 
-
 function isObject(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null && !Array.isArray(value)
 }

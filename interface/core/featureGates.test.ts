@@ -21,12 +21,20 @@ const backend = useSimBackend({
 describe('reading the switches', () => {
   it.each([
     ['an empty config turns everything on', { config: {} }, gates()],
-    ['only an exact false switches off', { config: { ai_generation_enabled: 0, short_video_enabled: false, platforms: { dy: false, qn: null } } }, gates({ short_video_enabled: false }, { dy: false })],
+    [
+      'only an exact false switches off',
+      { config: { ai_generation_enabled: 0, short_video_enabled: false, platforms: { dy: false, qn: null } } },
+      gates({ short_video_enabled: false }, { dy: false }),
+    ],
   ])('%s', (_name, answer, expected) => {
     expect(featureGatesOf(answer)).toEqual(expected)
   })
 
-  it.each([['no config', {}], ['a config that is not an object', { config: [] }], ['no answer', null]])('refuses an answer with %s', (_name, answer) => {
+  it.each([
+    ['no config', {}],
+    ['a config that is not an object', { config: [] }],
+    ['no answer', null],
+  ])('refuses an answer with %s', (_name, answer) => {
     expect(() => featureGatesOf(answer)).toThrow()
   })
 })
@@ -36,7 +44,11 @@ describe('switches in the store', () => {
     await simControl(backend.sim, 'feature-gates/u-shop-a', gates({ ai_generation_enabled: false }, { dy: false }), 'PUT')
     await backend.store.connect({ config: { baseUrl: backend.sim.url, deviceToken: SHOP_A_DEVICE }, persist: false })
     expect(backend.store.customerEnabledPlatforms).toEqual(['qn', 'pdd'])
-    expect([backend.store.customerAiGenerationEnabled, backend.store.customerMaterialProcessingEnabled, backend.store.customerShortVideoEnabled]).toEqual([false, true, true])
+    expect([
+      backend.store.customerAiGenerationEnabled,
+      backend.store.customerMaterialProcessingEnabled,
+      backend.store.customerShortVideoEnabled,
+    ]).toEqual([false, true, true])
     expect(['qn', 'dy', 'all', 'tb'].map(backend.store.customerPlatformEnabled)).toEqual([true, false, true, true])
 
     await vi.waitFor(() => expect(backend.store.isRealtimeConnected).toBe(true))

@@ -45,9 +45,7 @@ export function useCustomerFeatureGates(isAdmin: Ref<boolean>) {
   const gates = customerFeatureGates
 
   const customerAiGenerationEnabled = computed(() => isAdmin.value || gates.value.ai_generation_enabled !== false)
-  const customerMaterialProcessingEnabled = computed(
-    () => isAdmin.value || gates.value.material_processing_enabled !== false,
-  )
+  const customerMaterialProcessingEnabled = computed(() => isAdmin.value || gates.value.material_processing_enabled !== false)
   const customerShortVideoEnabled = computed(() => isAdmin.value || gates.value.short_video_enabled !== false)
   const customerEnabledPlatforms = computed<PlatformCode[]>(() =>
     PLATFORM_CODES.filter((code) => isAdmin.value || gates.value.platforms[code] !== false),

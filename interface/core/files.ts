@@ -1,7 +1,16 @@
 // File upload and signed preview links. Picture and video elements cannot send the credential
 // header, so the server signs each path for a short time and the signature travels in the link.
 import { currentConnection } from './connection'
-import { AnswerTooLargeError, ApiError, MAX_ANSWER_BYTES, apiRequest, apiUrl, credentialHeaders, errorMessageOf, requestTimeoutError } from './request'
+import {
+  AnswerTooLargeError,
+  ApiError,
+  MAX_ANSWER_BYTES,
+  apiRequest,
+  apiUrl,
+  credentialHeaders,
+  errorMessageOf,
+  requestTimeoutError,
+} from './request'
 
 export interface UploadedFile {
   name: string
@@ -94,7 +103,9 @@ export function uploadFilesWatched(form: FormData, watch: UploadWatch = {}): Pro
       }
       if (request.status >= 200 && request.status < 300 && body) return resolve(body as UploadAnswer)
       const detail = (body as { detail?: unknown } | null)?.detail ?? body ?? request.statusText
-      reject(new ApiError(errorMessageOf(detail, request.statusText || `Request failed with status ${request.status}`), request.status, detail))
+      reject(
+        new ApiError(errorMessageOf(detail, request.statusText || `Request failed with status ${request.status}`), request.status, detail),
+      )
     }
     request.onerror = () => {
       done()

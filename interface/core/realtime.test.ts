@@ -32,7 +32,11 @@ describe('channel mechanics', () => {
     ['an event', '{"type":"task.deleted","payload":{"task_id":3}}', { type: 'task.deleted', payload: { task_id: 3 } }],
     ['text that is not JSON', 'hello', { type: 'message', payload: 'hello' }],
     ['JSON that is not an event', '[1,2]', { type: 'message', payload: '[1,2]' }],
-    ['an event over the size ceiling, unparsed', `{"type":"task.updated","payload":"${'x'.repeat(MAX_REALTIME_MESSAGE_CHARS)}"}`, { type: 'message', payload: REALTIME_MESSAGE_TOO_LARGE }],
+    [
+      'an event over the size ceiling, unparsed',
+      `{"type":"task.updated","payload":"${'x'.repeat(MAX_REALTIME_MESSAGE_CHARS)}"}`,
+      { type: 'message', payload: REALTIME_MESSAGE_TOO_LARGE },
+    ],
   ])('decodes %s', (_name, text, expected) => {
     expect(decodeRealtimeMessage(text)).toEqual(expected)
   })
@@ -82,7 +86,11 @@ describe('realtime channel against the server', () => {
     const events = record()
     await simControl(backend.sim, 'drop-websockets')
     await vi.waitFor(() => expect(backend.store.status).toBe('failed'))
-    expect([backend.store.lastError, backend.store.workerState, backend.store.realtimeStatus]).toEqual(['服务端连接中断', 'unknown', 'connecting'])
+    expect([backend.store.lastError, backend.store.workerState, backend.store.realtimeStatus]).toEqual([
+      '服务端连接中断',
+      'unknown',
+      'connecting',
+    ])
     await vi.waitFor(() => expect(backend.store.status).toBe('ready'), { timeout: 5000 })
     expect(backend.store.lastError).toBeNull()
     expect(events.at(-1)).toEqual({ type: 'realtime.synced' })

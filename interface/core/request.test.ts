@@ -45,7 +45,12 @@ describe('addresses and credentials', () => {
   })
 
   it.each([
-    ['device with credential', { authMode: 'device', deviceToken: ' d1 ', token: 't' }, { Authorization: 'Bearer d1' }, ['kovra', 'kovra-device.d1']],
+    [
+      'device with credential',
+      { authMode: 'device', deviceToken: ' d1 ', token: 't' },
+      { Authorization: 'Bearer d1' },
+      ['kovra', 'kovra-device.d1'],
+    ],
     ['operator with token', { authMode: 'admin', token: ' t1 ', deviceToken: 'd' }, { 'X-Kovra-Token': 't1' }, ['kovra', 'kovra-token.t1']],
     ['device without credential', { authMode: 'device', token: 't' }, {}, []],
     ['operator without token', { authMode: 'admin', deviceToken: 'd' }, {}, []],
@@ -81,7 +86,12 @@ describe('requests against the server', () => {
 
   it('sends the current connection with apiRequest, and PUTs JSON with jsonPut', async () => {
     adoptConnection(operator())
-    const gates = { ai_generation_enabled: true, material_processing_enabled: false, short_video_enabled: true, platforms: { qn: true, pdd: true, dy: true } }
+    const gates = {
+      ai_generation_enabled: true,
+      material_processing_enabled: false,
+      short_video_enabled: true,
+      platforms: { qn: true, pdd: true, dy: true },
+    }
     await expect(apiRequest('/config/customer-feature-gates', jsonPut(gates))).resolves.toEqual({ config: gates })
     await apiRequest('/config/customer-feature-gates', jsonPut({ ...gates, material_processing_enabled: true }))
   })
@@ -92,12 +102,27 @@ describe('requests against the server', () => {
 
   it.each([
     ['a text detail', { status: 409, body: { detail: '任务正在运行' } }, '任务正在运行', '任务正在运行'],
-    ['a detail object with a message', { status: 403, body: { detail: { message: '无权限', code: 7 } } }, '无权限', { message: '无权限', code: 7 }],
-    ['a validation list', { status: 422, body: { detail: [{ loc: ['body', 'title'], msg: 'Field required' }] } }, 'Unprocessable Entity', [{ loc: ['body', 'title'], msg: 'Field required' }]],
+    [
+      'a detail object with a message',
+      { status: 403, body: { detail: { message: '无权限', code: 7 } } },
+      '无权限',
+      { message: '无权限', code: 7 },
+    ],
+    [
+      'a validation list',
+      { status: 422, body: { detail: [{ loc: ['body', 'title'], msg: 'Field required' }] } },
+      'Unprocessable Entity',
+      [{ loc: ['body', 'title'], msg: 'Field required' }],
+    ],
     ['a body without detail', { status: 500, body: { error: 'x' } }, 'Internal Server Error', { error: 'x' }],
     ['a null detail', { status: 500, body: { detail: null, message: 'from body' } }, 'from body', { detail: null, message: 'from body' }],
     ['a body that is not JSON', { status: 502, text: '<html>bad gateway</html>' }, 'Bad Gateway', 'Bad Gateway'],
-    ['no status text and no JSON', { status: 599, statusText: '', text: 'oops' }, 'Request failed with status 599', 'Request failed with status 599'],
+    [
+      'no status text and no JSON',
+      { status: 599, statusText: '', text: 'oops' },
+      'Request failed with status 599',
+      'Request failed with status 599',
+    ],
   ])('raises ApiError for %s', async (_name, failure, message, detail) => {
     await simControl(sim, 'fail-next', { ...failure, path: '/worker/status' })
     const error = await requestWith(operator(), '/worker/status').catch((caught: unknown) => caught)

@@ -45,15 +45,22 @@ function drip(response: ServerResponse, chunk: string, count: number, gapMs: num
   }, gapMs)
 }
 
-const failureOf = (promise: Promise<unknown>) => promise.then(() => null, (error: unknown) => error)
+const failureOf = (promise: Promise<unknown>) =>
+  promise.then(
+    () => null,
+    (error: unknown) => error,
+  )
 
 describe('silence bound', () => {
   it.each([
     ['no answer at all', undefined],
-    ['an answer whose body stops halfway', ((_request, response) => {
-      response.writeHead(200, { 'content-type': 'application/json' })
-      response.write('{"tasks": [')
-    }) as LoopbackHandler],
+    [
+      'an answer whose body stops halfway',
+      ((_request, response) => {
+        response.writeHead(200, { 'content-type': 'application/json' })
+        response.write('{"tasks": [')
+      }) as LoopbackHandler,
+    ],
   ])('gives up on %s with a time-out', async (_name, handler) => {
     const url = await answerWith(handler)
     const started = Date.now()
@@ -86,16 +93,22 @@ describe('silence bound', () => {
 describe('size ceiling', () => {
   const MiB = 1024 * 1024
   it.each([
-    ['declared by its length', (response: ServerResponse) => {
-      response.writeHead(200, { 'content-type': 'application/json', 'content-length': String(MAX_ANSWER_BYTES + 1) })
-      response.write('[')
-    }],
-    ['streamed without a length', (response: ServerResponse) => {
-      response.writeHead(200, { 'content-type': 'application/json' })
-      response.write('["')
-      // 33 MiB of one title, sent as fast as the socket takes it.
-      drip(response, 'x'.repeat(MiB), 40, 1)
-    }],
+    [
+      'declared by its length',
+      (response: ServerResponse) => {
+        response.writeHead(200, { 'content-type': 'application/json', 'content-length': String(MAX_ANSWER_BYTES + 1) })
+        response.write('[')
+      },
+    ],
+    [
+      'streamed without a length',
+      (response: ServerResponse) => {
+        response.writeHead(200, { 'content-type': 'application/json' })
+        response.write('["')
+        // 33 MiB of one title, sent as fast as the socket takes it.
+        drip(response, 'x'.repeat(MiB), 40, 1)
+      },
+    ],
   ])('refuses an answer larger than the ceiling, %s', async (_name, answer) => {
     const url = await answerWith((_request, response) => answer(response))
     const error = await failureOf(requestWith({ baseUrl: url }, '/tasks'))
@@ -152,9 +165,27 @@ describe('total bound, against a sim that drips its answers', () => {
   const SHRUNK = 0.01
 
   it.each<{ name: string; fault: Record<string, unknown>; scale: number; options: RequestOptions; expected: RegExp | unknown }>([
-    { name: 'an endless drip under the default bounds', fault: { kind: 'drip', gapMs: 50 }, scale: SHRUNK, options: {}, expected: TOTAL_TIMEOUT },
-    { name: 'an endless drip under the request’s own bounds', fault: { kind: 'drip', gapMs: 50 }, scale: 1, options: { timeoutMs: 300, totalTimeoutMs: 700 }, expected: TOTAL_TIMEOUT },
-    { name: 'a slow answer longer than the default total', fault: { kind: 'drip', gapMs: 40, body: SLOW_BODY }, scale: SHRUNK, options: {}, expected: TOTAL_TIMEOUT },
+    {
+      name: 'an endless drip under the default bounds',
+      fault: { kind: 'drip', gapMs: 50 },
+      scale: SHRUNK,
+      options: {},
+      expected: TOTAL_TIMEOUT,
+    },
+    {
+      name: 'an endless drip under the request’s own bounds',
+      fault: { kind: 'drip', gapMs: 50 },
+      scale: 1,
+      options: { timeoutMs: 300, totalTimeoutMs: 700 },
+      expected: TOTAL_TIMEOUT,
+    },
+    {
+      name: 'a slow answer longer than the default total',
+      fault: { kind: 'drip', gapMs: 40, body: SLOW_BODY },
+      scale: SHRUNK,
+      options: {},
+      expected: TOTAL_TIMEOUT,
+    },
     {
       name: 'the same answer under a request’s own longer bound',
       fault: { kind: 'drip', gapMs: 40, body: SLOW_BODY },
@@ -162,9 +193,27 @@ describe('total bound, against a sim that drips its answers', () => {
       options: { timeoutMs: LONG_JOB_TIMEOUT_MS, totalTimeoutMs: LONG_JOB_TIMEOUT_MS },
       expected: SLOW_BODY,
     },
-    { name: 'the same answer as a transfer bounded by silence only', fault: { kind: 'drip', gapMs: 40, body: SLOW_BODY }, scale: SHRUNK, options: { totalTimeoutMs: 0 }, expected: SLOW_BODY },
-    { name: 'a silence bound longer than the total, which the total never undercuts', fault: { kind: 'drip', gapMs: 40, body: SLOW_BODY }, scale: SHRUNK, options: { timeoutMs: LONG_JOB_TIMEOUT_MS }, expected: SLOW_BODY },
-    { name: 'an HTML page in place of JSON', fault: { kind: 'garbage' }, scale: 1, options: {}, expected: new RegExp(`^${UNREADABLE_ANSWER}$`) },
+    {
+      name: 'the same answer as a transfer bounded by silence only',
+      fault: { kind: 'drip', gapMs: 40, body: SLOW_BODY },
+      scale: SHRUNK,
+      options: { totalTimeoutMs: 0 },
+      expected: SLOW_BODY,
+    },
+    {
+      name: 'a silence bound longer than the total, which the total never undercuts',
+      fault: { kind: 'drip', gapMs: 40, body: SLOW_BODY },
+      scale: SHRUNK,
+      options: { timeoutMs: LONG_JOB_TIMEOUT_MS },
+      expected: SLOW_BODY,
+    },
+    {
+      name: 'an HTML page in place of JSON',
+      fault: { kind: 'garbage' },
+      scale: 1,
+      options: {},
+      expected: new RegExp(`^${UNREADABLE_ANSWER}$`),
+    },
   ])('$name', async ({ fault, scale, options, expected }) => {
     await simControl(sim, 'faults', { ...fault, path: '/worker/status' })
     scaleRequestBounds(scale)

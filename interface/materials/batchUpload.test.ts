@@ -37,7 +37,13 @@ describe('batch upload', () => {
 
   it('a short answer fails; entries matched before keep their path and the next try sends only the rest', async () => {
     const list = [pending('a.jpg'), pending('b.jpg'), pending('c.jpg')]
-    await expect(uploadBatch(list, recordingTransport((n) => n - 1), 'missing')).rejects.toThrow(INCOMPLETE_UPLOAD)
+    await expect(
+      uploadBatch(
+        list,
+        recordingTransport((n) => n - 1),
+        'missing',
+      ),
+    ).rejects.toThrow(INCOMPLETE_UPLOAD)
     expect(list.map((entry) => Boolean(entry.path))).toEqual([true, true, false])
     const retry = recordingTransport()
     await uploadBatch(list, retry, 'missing')

@@ -29,7 +29,8 @@ function file(name: string, readable = true): DroppedEntry {
   }
 }
 
-const summary = (found: { file: File; folderName: string | null }[]) => found.map(({ file: f, folderName }) => `${folderName ?? '-'}:${f.name}`)
+const summary = (found: { file: File; folderName: string | null }[]) =>
+  found.map(({ file: f, folderName }) => `${folderName ?? '-'}:${f.name}`)
 
 describe('dropped files', () => {
   it('a folder gives its name to its files and A/B to everything inside a sub-folder B, however deep', async () => {

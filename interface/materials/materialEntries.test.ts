@@ -60,7 +60,11 @@ describe('material entries', () => {
 
   it.each([
     ['folders only', ['A/a1.jpg', 'B/b1.jpg', 'A/a2.jpg'], [['a1.jpg', 'a2.jpg'], ['b1.jpg']]],
-    ['loose files form one group where the first stands', ['A/a1.jpg', 'x.jpg', 'B/b1.jpg', 'y.mp4'], [['a1.jpg'], ['x.jpg', 'y.mp4'], ['b1.jpg']]],
+    [
+      'loose files form one group where the first stands',
+      ['A/a1.jpg', 'x.jpg', 'B/b1.jpg', 'y.mp4'],
+      [['a1.jpg'], ['x.jpg', 'y.mp4'], ['b1.jpg']],
+    ],
     ['loose files only', ['x.jpg', 'y.jpg'], [['x.jpg', 'y.jpg']]],
     ['nothing', [], []],
   ])('groups: %s', (_, shapes, expected) => {
@@ -94,8 +98,25 @@ describe('material entries', () => {
   })
 
   it('the Pinduoduo cap keeps every video and the first 9 pictures in order', () => {
-    const shapes = [...Array.from({ length: 6 }, (_, i) => `p${i}.jpg`), 'v1.mp4', ...Array.from({ length: 6 }, (_, i) => `q${i}.jpg`), 'v2.mov']
+    const shapes = [
+      ...Array.from({ length: 6 }, (_, i) => `p${i}.jpg`),
+      'v1.mp4',
+      ...Array.from({ length: 6 }, (_, i) => `q${i}.jpg`),
+      'v2.mov',
+    ]
     const kept = capPictures(entries(...shapes), 9)
-    expect(names(kept)).toEqual(['p0.jpg', 'p1.jpg', 'p2.jpg', 'p3.jpg', 'p4.jpg', 'p5.jpg', 'v1.mp4', 'q0.jpg', 'q1.jpg', 'q2.jpg', 'v2.mov'])
+    expect(names(kept)).toEqual([
+      'p0.jpg',
+      'p1.jpg',
+      'p2.jpg',
+      'p3.jpg',
+      'p4.jpg',
+      'p5.jpg',
+      'v1.mp4',
+      'q0.jpg',
+      'q1.jpg',
+      'q2.jpg',
+      'v2.mov',
+    ])
   })
 })

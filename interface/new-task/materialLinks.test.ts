@@ -3,9 +3,21 @@ import { materialUrlText, recognizeLinks } from './materialLinks'
 
 describe('material links', () => {
   it.each([
-    ['full-width stop and parenthesis are not part of a link', '看这个https://v.example.com/a1。还有(https://v.example.com/b2)', ['https://v.example.com/a1', 'https://v.example.com/b2']],
-    ['a link written twice is listed once, compared normalised', 'HTTPS://V.Example.com/x https://v.example.com/x', ['https://v.example.com/x']],
-    ['trailing punctuation and quotes are stripped', '“https://a.example.com/p?q=1”, https://b.example.com/;', ['https://a.example.com/p?q=1', 'https://b.example.com/']],
+    [
+      'full-width stop and parenthesis are not part of a link',
+      '看这个https://v.example.com/a1。还有(https://v.example.com/b2)',
+      ['https://v.example.com/a1', 'https://v.example.com/b2'],
+    ],
+    [
+      'a link written twice is listed once, compared normalised',
+      'HTTPS://V.Example.com/x https://v.example.com/x',
+      ['https://v.example.com/x'],
+    ],
+    [
+      'trailing punctuation and quotes are stripped',
+      '“https://a.example.com/p?q=1”, https://b.example.com/;',
+      ['https://a.example.com/p?q=1', 'https://b.example.com/'],
+    ],
     ['no link', '只有文字', []],
     ['not an absolute link', 'http://', []],
     ['angle brackets end a link', '<https://c.example.com/v>', ['https://c.example.com/v']],

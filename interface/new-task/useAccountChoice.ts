@@ -3,7 +3,13 @@ import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { apiRequest, errorMessageOf } from '@/core/request'
 import { useBackendStore } from '@/core/backend'
 import { normalizeShippingTime, normalizeSizes, DEFAULT_SIZES } from '@/publish-form/sizeRules'
-import { defaultsCacheKey, resolveLocalDefaults, serverDefaultsOf, type ItemFields, type PublishItemConfig } from '@/publish-form/publishDefaults'
+import {
+  defaultsCacheKey,
+  resolveLocalDefaults,
+  serverDefaultsOf,
+  type ItemFields,
+  type PublishItemConfig,
+} from '@/publish-form/publishDefaults'
 import { useAccountSource, type FlowAccount } from './flowAccounts'
 import type { NewTaskForm, TaskKind } from '@/publish-form/taskForm'
 

@@ -40,7 +40,10 @@ afterEach(async () => {
   await simControl(sim, 'feature-gates/u-shop-a', null, 'PUT')
 })
 
-async function openFlow(kind: TaskKind, credential: { token?: string; deviceToken?: string } = { token: sim.state.operatorToken }): Promise<NewTaskFlowState> {
+async function openFlow(
+  kind: TaskKind,
+  credential: { token?: string; deviceToken?: string } = { token: sim.state.operatorToken },
+): Promise<NewTaskFlowState> {
   const backend = useBackendStore()
   await backend.connect({
     config: { baseUrl: sim.url, ...credential, authMode: credential.deviceToken ? 'device' : 'admin' },
@@ -110,7 +113,17 @@ describe('new task flow', () => {
   })
 
   it('reset puts back the first offered platform when "all" is not offered', async () => {
-    await simControl(sim, 'feature-gates/u-shop-a', { ai_generation_enabled: true, material_processing_enabled: true, short_video_enabled: true, platforms: { qn: false, pdd: true, dy: false } }, 'PUT')
+    await simControl(
+      sim,
+      'feature-gates/u-shop-a',
+      {
+        ai_generation_enabled: true,
+        material_processing_enabled: true,
+        short_video_enabled: true,
+        platforms: { qn: false, pdd: true, dy: false },
+      },
+      'PUT',
+    )
     const flow = await openFlow('publish-item', { deviceToken: 'dev_demo_a1' })
     expect(flow.platforms.value).toEqual(['pdd'])
     expect(flow.form.platform).toBe('pdd')

@@ -50,10 +50,17 @@ export function useNewTaskFlow(kind: TaskKind) {
     if (form.material_source === 'local-file') {
       return local.entries.value
         .filter((entry) => !entry.video)
-        .map((entry, position) => ({ ...entry, id: `sku-preview-${entry.id}-${position}`, path: '', folderName: null, sourcePreview: true }))
+        .map((entry, position) => ({
+          ...entry,
+          id: `sku-preview-${entry.id}-${position}`,
+          path: '',
+          folderName: null,
+          sourcePreview: true,
+        }))
     }
     const product = ai.product.value
-    if (form.material_source === 'ai-image' && product) return [{ ...product, id: `sku-preview-${product.id}`, path: '', sourcePreview: true }]
+    if (form.material_source === 'ai-image' && product)
+      return [{ ...product, id: `sku-preview-${product.id}`, path: '', sourcePreview: true }]
     return []
   }
   const sku = useSkuCards({
@@ -132,7 +139,9 @@ export function useNewTaskFlow(kind: TaskKind) {
       await router.push('/tasks')
     },
   })
-  const busy = computed(() => submission.busy.value || local.uploadingCount.value > 0 || ai.aiUploading.value || sku.uploading.value.length > 0)
+  const busy = computed(
+    () => submission.busy.value || local.uploadingCount.value > 0 || ai.aiUploading.value || sku.uploading.value.length > 0,
+  )
 
   // The operator alone may watch the worker's browser.
   watch(

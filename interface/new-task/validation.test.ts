@@ -23,29 +23,41 @@ const ready = (overrides: Partial<NewTaskForm> = {}): NewTaskForm => ({
 describe('validation messages', () => {
   it.each([
     ['a complete goods form', ready(), facts(), []],
-    ['no local material, no account, no title, one size', ready({ account: [], title: ' ', sizes: ['S'] }), facts({ localCount: 0 }), [
-      '请至少添加一个本地素材文件。',
-      '请至少选择一个发布账号。',
-      '请填写商品标题。',
-      '请至少选择两个商品尺码，或开启均码。',
-    ]],
+    [
+      'no local material, no account, no title, one size',
+      ready({ account: [], title: ' ', sizes: ['S'] }),
+      facts({ localCount: 0 }),
+      ['请至少添加一个本地素材文件。', '请至少选择一个发布账号。', '请填写商品标题。', '请至少选择两个商品尺码，或开启均码。'],
+    ],
     ['one size alone is enough', ready({ sizes: ['均码'] }), facts(), []],
     ['blank links', ready({ material_source: 'short-video', material_url: '  ' }), facts(), ['请填写素材链接。']],
-    ['AI without product or template', ready({ material_source: 'ai-image' }), facts(), ['请添加 AI 生图的商品参考图。', '请至少选择一个 AI 生图模板。']],
+    [
+      'AI without product or template',
+      ready({ material_source: 'ai-image' }),
+      facts(),
+      ['请添加 AI 生图的商品参考图。', '请至少选择一个 AI 生图模板。'],
+    ],
     ['no platform', ready({ platform: '' }), facts(), ['请选择发布平台。']],
-    ['bad prices listed once; the blank among them would shift the last price', ready({ price: ['0', '1.234', '', '5'] }), facts(), [
-      '价格仅支持大于 0 的数字，最多保留两位小数。',
-      'SKU 价格不能在中间留空：请填写 SKU 3 的价格，或把没有价格的 SKU 移到最后。',
-    ]],
-    ['a blank first price before a priced card', ready({ colors: ['白', '黑'], price: ['', '79'] }), facts(), [
-      'SKU 价格不能在中间留空：请填写 白 的价格，或把没有价格的 SKU 移到最后。',
-    ]],
+    [
+      'bad prices listed once; the blank among them would shift the last price',
+      ready({ price: ['0', '1.234', '', '5'] }),
+      facts(),
+      ['价格仅支持大于 0 的数字，最多保留两位小数。', 'SKU 价格不能在中间留空：请填写 SKU 3 的价格，或把没有价格的 SKU 移到最后。'],
+    ],
+    [
+      'a blank first price before a priced card',
+      ready({ colors: ['白', '黑'], price: ['', '79'] }),
+      facts(),
+      ['SKU 价格不能在中间留空：请填写 白 的价格，或把没有价格的 SKU 移到最后。'],
+    ],
     ['trailing blank prices are kept blank', ready({ price: ['79', ''] }), facts(), []],
     ['shipping outside the range', ready({ shipping_time: '20' }), facts(), ['发货时间仅支持 24/48 小时或 3-15 天。']],
-    ['content stops after its own checks', ready({ title: '', sizes: [], item_ids: [], content_type: [] }), facts({ kind: 'publish-content' }), [
-      '发布内容时请至少填写一个商品 ID。',
-      '请至少选择一种发布内容类型。',
-    ]],
+    [
+      'content stops after its own checks',
+      ready({ title: '', sizes: [], item_ids: [], content_type: [] }),
+      facts({ kind: 'publish-content' }),
+      ['发布内容时请至少填写一个商品 ID。', '请至少选择一种发布内容类型。'],
+    ],
   ])('%s', (_, form, f, expected) => {
     expect(validationMessages(form, f)).toEqual(expected)
   })
@@ -55,7 +67,12 @@ describe('step validity', () => {
   it.each([
     ['links present', ready({ material_source: 'short-video', material_url: 'x' }), facts(), true],
     ['local upload running', ready(), facts({ localUploading: true }), false],
-    ['AI with product and template', ready({ material_source: 'ai-image', ai_image_template_ids: ['t'] }), facts({ hasProduct: true }), true],
+    [
+      'AI with product and template',
+      ready({ material_source: 'ai-image', ai_image_template_ids: ['t'] }),
+      facts({ hasProduct: true }),
+      true,
+    ],
   ])('step 1: %s', (_, form, f, valid) => {
     expect(stepOneValid(form, f)).toBe(valid)
   })

@@ -1,14 +1,6 @@
 // The text of a notification batch, and the bounds on what the server sends into it.
 import { describe, expect, it } from 'vitest'
-import {
-  accountCodeNotice,
-  clip,
-  notificationContent,
-  taskCodeNotice,
-  taskFailedNotice,
-  type Notice,
-  type NoticeKind,
-} from './notices'
+import { accountCodeNotice, clip, notificationContent, taskCodeNotice, taskFailedNotice, type Notice, type NoticeKind } from './notices'
 
 const failed = (id: number, title?: string, error?: string) => taskFailedNotice({ id, status: 'failed', title, error })
 const code = (id: number, title?: string) => taskCodeNotice({ id, status: 'processing', captcha_required: true, title })

@@ -53,7 +53,11 @@ export function taskCodeNotice(task: TaskRecord): Notice {
 export function accountCodeNotice(payload: unknown): Notice | null {
   if (!isLoginStatusRecord(payload) || payload.status !== 'captcha_required') return null
   const platform = clip(platformLabel(payload.platform), NAME_CHARS)
-  return { kind: 'account-code', key: `account:${payload.platform}:${payload.id}`, name: `${platform}账号「${clip(payload.id, NAME_CHARS)}」` }
+  return {
+    kind: 'account-code',
+    key: `account:${payload.platform}:${payload.id}`,
+    name: `${platform}账号「${clip(payload.id, NAME_CHARS)}」`,
+  }
 }
 
 const COUNTED: Record<NoticeKind, (n: number) => string> = {

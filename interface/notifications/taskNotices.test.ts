@@ -21,11 +21,18 @@ describe('task transitions', () => {
       lists: [[running(1)], [waiting(1)], [failed(1)]],
       want: ['task-code:task:1', 'task-failed:task:1'],
     },
-    { name: 'retried and failing again', lists: [[running(1)], [failed(1)], [pending(1)], [failed(1)]], want: ['task-failed:task:1', 'task-failed:task:1'] },
+    {
+      name: 'retried and failing again',
+      lists: [[running(1)], [failed(1)], [pending(1)], [failed(1)]],
+      want: ['task-failed:task:1', 'task-failed:task:1'],
+    },
     { name: 'a task removed and listed again is new', lists: [[running(1)], [], [failed(1)]], want: [] },
     {
       name: 'several tasks failing in one change',
-      lists: [[running(1), running(2), pending(3)], [failed(1), failed(2), pending(3)]],
+      lists: [
+        [running(1), running(2), pending(3)],
+        [failed(1), failed(2), pending(3)],
+      ],
       want: ['task-failed:task:1', 'task-failed:task:2'],
     },
   ])('$name', ({ lists, want }) => {

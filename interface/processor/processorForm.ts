@@ -45,7 +45,10 @@ export function offeredProcessorSources(aiEnabled: boolean): ProcessorSource[] {
 }
 
 /** The dashboard's platforms when it lists any, else all three; only those enabled for the user. */
-export function offeredProcessorPlatforms(dashboardPlatforms: ReadonlyArray<{ id: string }> | undefined, enabled: (code: string) => boolean): string[] {
+export function offeredProcessorPlatforms(
+  dashboardPlatforms: ReadonlyArray<{ id: string }> | undefined,
+  enabled: (code: string) => boolean,
+): string[] {
   const listed = dashboardPlatforms?.length ? dashboardPlatforms.map((platform) => String(platform.id)) : [...platformCodes]
   return listed.filter((code) => enabled(code))
 }

@@ -105,7 +105,10 @@ export function useProcessorExport(results: Ref<ProcessingResult[]>, resultKey: 
     const saved: string[] = []
     try {
       // Signed now for the whole export: a cached signature may have only a minute left.
-      await processing.signPreviewPaths(list.map((result) => result.path), { fresh: true })
+      await processing.signPreviewPaths(
+        list.map((result) => result.path),
+        { fresh: true },
+      )
       try {
         saved.push(...(await exportFiles(run, folder, list.map(fileOf), 0, list.length)))
       } catch (error) {
@@ -113,7 +116,10 @@ export function useProcessorExport(results: Ref<ProcessingResult[]>, resultKey: 
         if (run.cancelled || !linkExpired(error) || done >= list.length) throw error
         // Signed once more for what is left; the files saved so far stay.
         const rest = list.slice(done)
-        await processing.signPreviewPaths(rest.map((result) => result.path), { fresh: true })
+        await processing.signPreviewPaths(
+          rest.map((result) => result.path),
+          { fresh: true },
+        )
         saved.push(...(await exportFiles(run, folder, rest.map(fileOf), done, list.length)))
       }
       lastSaved.value = saved[0] ?? lastSaved.value

@@ -146,7 +146,15 @@ export function useProcessorPage() {
     const picture = firstPicture(files)
     if (!picture) return
     releasePreview(product.value)
-    product.value = { id: nextProductId(), name: picture.name, path: '', file: picture, url: URL.createObjectURL(picture), video: false, folderName: null }
+    product.value = {
+      id: nextProductId(),
+      name: picture.name,
+      path: '',
+      file: picture,
+      url: URL.createObjectURL(picture),
+      video: false,
+      folderName: null,
+    }
   }
 
   function removeProduct(): void {

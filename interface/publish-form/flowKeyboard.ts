@@ -1,6 +1,7 @@
 // Tab cycling among the flow's text fields, and which pastes the flow may take.
 
-const TEXT_FIELDS = 'input:not([type]), input[type="text"], input[type="search"], input[type="number"], input[type="tel"], input[type="url"], input[type="email"], input[type="password"], textarea'
+const TEXT_FIELDS =
+  'input:not([type]), input[type="text"], input[type="search"], input[type="number"], input[type="tel"], input[type="url"], input[type="email"], input[type="password"], textarea'
 
 export function cyclingFields(root: HTMLElement): HTMLElement[] {
   return Array.from(root.querySelectorAll<HTMLElement>(TEXT_FIELDS)).filter((field) => {

@@ -17,8 +17,18 @@ describe('local resolution of account defaults', () => {
   it.each([
     ['account level over platform level', 'qn', 'shop1', { shipping_time: '24', sizes: ['S', 'L'], enable_premium_sku: true }],
     ['platform level, no account entry: premium off', 'qn', 'other', { shipping_time: '7', sizes: ['S', 'L'], enable_premium_sku: false }],
-    ['platform shipping time when the platform entry has none', 'dy', 'x', { shipping_time: '48', sizes: ['M', 'XL'], enable_premium_sku: false }],
-    ['account entry inherits the platform premium setting', 'pdd', ' shop2 ', { shipping_time: '5', sizes: ['均码'], enable_premium_sku: true }],
+    [
+      'platform shipping time when the platform entry has none',
+      'dy',
+      'x',
+      { shipping_time: '48', sizes: ['M', 'XL'], enable_premium_sku: false },
+    ],
+    [
+      'account entry inherits the platform premium setting',
+      'pdd',
+      ' shop2 ',
+      { shipping_time: '5', sizes: ['均码'], enable_premium_sku: true },
+    ],
   ])('%s', (_, platform, account, expected) => {
     expect(resolveLocalDefaults(config, platform, account)).toEqual(expected)
   })
@@ -34,9 +44,18 @@ describe('multi-account pricing from local storage', () => {
   it.each([
     [null, { multi_account_price_decrement_enabled: false, multi_account_price_decrement_amount: '2' }],
     ['not json', { multi_account_price_decrement_enabled: false, multi_account_price_decrement_amount: '2' }],
-    ['{"qn":{"multi_account_price_decrement_enabled":1,"multi_account_price_decrement_amount":" 3.5 "}}', { multi_account_price_decrement_enabled: true, multi_account_price_decrement_amount: '3.5' }],
-    ['{"qn":{"multi_account_price_decrement_enabled":true,"multi_account_price_decrement_amount":""}}', { multi_account_price_decrement_enabled: true, multi_account_price_decrement_amount: '2' }],
-    ['{"dy":{"multi_account_price_decrement_enabled":true}}', { multi_account_price_decrement_enabled: false, multi_account_price_decrement_amount: '2' }],
+    [
+      '{"qn":{"multi_account_price_decrement_enabled":1,"multi_account_price_decrement_amount":" 3.5 "}}',
+      { multi_account_price_decrement_enabled: true, multi_account_price_decrement_amount: '3.5' },
+    ],
+    [
+      '{"qn":{"multi_account_price_decrement_enabled":true,"multi_account_price_decrement_amount":""}}',
+      { multi_account_price_decrement_enabled: true, multi_account_price_decrement_amount: '2' },
+    ],
+    [
+      '{"dy":{"multi_account_price_decrement_enabled":true}}',
+      { multi_account_price_decrement_enabled: false, multi_account_price_decrement_amount: '2' },
+    ],
   ])('%s', (stored, expected) => {
     expect(readPlatformPricing(storage(stored), 'qn')).toEqual(expected)
   })

@@ -69,7 +69,10 @@ export function readPlatformPricing(storage: Pick<Storage, 'getItem'>, platform:
     const entry = record(stored?.[platform])
     if (!entry) return fallback
     const amount = firstText(entry.multi_account_price_decrement_amount)
-    return { multi_account_price_decrement_enabled: Boolean(entry.multi_account_price_decrement_enabled), multi_account_price_decrement_amount: amount || '2' }
+    return {
+      multi_account_price_decrement_enabled: Boolean(entry.multi_account_price_decrement_enabled),
+      multi_account_price_decrement_amount: amount || '2',
+    }
   } catch {
     return fallback
   }

@@ -3,9 +3,15 @@ import { normalizeShippingTime, normalizeSizes, sizeButtons, toggleSize, typedPr
 
 describe('size rules', () => {
   it.each([
-    [['XL', 'S', '5XL'], ['S', 'XL', '5XL']],
+    [
+      ['XL', 'S', '5XL'],
+      ['S', 'XL', '5XL'],
+    ],
     [['M', '均码', 'L'], ['均码']],
-    [['L', 'L', '110', 'XS', '110'], ['XS', 'L', '110']],
+    [
+      ['L', 'L', '110', 'XS', '110'],
+      ['XS', 'L', '110'],
+    ],
     [[], []],
   ])('normalises %j to %j', (input, expected) => {
     expect(normalizeSizes(input)).toEqual(expected)

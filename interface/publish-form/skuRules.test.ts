@@ -64,7 +64,12 @@ describe('SKU cards', () => {
     ['blanks only at the end', ['红', '蓝', '绿'], ['79', '', ''], ''],
     ['no price at all', ['红', '蓝'], ['', ''], ''],
     ['a blank first card', ['蓝', '红', ''], ['', '79', '85'], 'SKU 价格不能在中间留空：请填写 蓝 的价格，或把没有价格的 SKU 移到最后。'],
-    ['blanks between, unnamed', ['红'], ['79', ' ', '', '85'], 'SKU 价格不能在中间留空：请填写 SKU 2、SKU 3 的价格，或把没有价格的 SKU 移到最后。'],
+    [
+      'blanks between, unnamed',
+      ['红'],
+      ['79', ' ', '', '85'],
+      'SKU 价格不能在中间留空：请填写 SKU 2、SKU 3 的价格，或把没有价格的 SKU 移到最后。',
+    ],
   ])('price gaps: %s', (_, colors, prices, message) => {
     expect(priceGapMessage(colors, prices)).toBe(message)
   })

@@ -55,12 +55,25 @@ describe('task body', () => {
     ['ai', 'ai-image', '', 'top'],
     ['chosen', 'local-file', 'nose', 'nose'],
   ] as const)('crop default for %s source', (_, source, crop, expected) => {
-    const body = buildTaskBody(form({ material_source: source, crop_priority: crop }), context(), { contentType: '', templateIds: [], group: [] }, 'G#')
+    const body = buildTaskBody(
+      form({ material_source: source, crop_priority: crop }),
+      context(),
+      { contentType: '', templateIds: [], group: [] },
+      'G#',
+    )
     expect(body.crop_priority).toBe(expected)
   })
 
   it('maps a goods form onto the request fields', () => {
-    const f = form({ price: ['99', ''], colors: ['红'], merchant_code: ['M1'], shipping_time: '48', browser_mode: 'headed', watermark: 'wm', flip: true })
+    const f = form({
+      price: ['99', ''],
+      colors: ['红'],
+      merchant_code: ['M1'],
+      shipping_time: '48',
+      browser_mode: 'headed',
+      watermark: 'wm',
+      flip: true,
+    })
     const body = buildTaskBody(f, context(), { contentType: '种草', templateIds: [], group: [entry('a.jpg'), entry('b.mp4')] }, 'G#')
     expect(body).toMatchObject({
       task_type: 'publish-item',
@@ -87,12 +100,19 @@ describe('task body', () => {
       vertical_image: '',
     })
     expect(body).not.toHaveProperty('content_image_groups')
-    expect(buildTaskBody(f, context({ isAdmin: false }), { contentType: '', templateIds: [], group: [] }, 'G#').browser_mode).toBe('headless')
+    expect(buildTaskBody(f, context({ isAdmin: false }), { contentType: '', templateIds: [], group: [] }, 'G#').browser_mode).toBe(
+      'headless',
+    )
   })
 
   it('maps a content form: one type, item ids, picture groups and no goods fields', () => {
     const f = form({ item_ids: ['123'], ai_generate_title: false, watermark: 'wm', flip: true, shipping_time: '48', price: ['9'] })
-    const body = buildTaskBody(f, context({ kind: 'publish-content', pddCapped: true }), { contentType: '搜推', templateIds: [], group: [entry('a.jpg'), entry('v.mp4')] }, 'G#')
+    const body = buildTaskBody(
+      f,
+      context({ kind: 'publish-content', pddCapped: true }),
+      { contentType: '搜推', templateIds: [], group: [entry('a.jpg'), entry('v.mp4')] },
+      'G#',
+    )
     expect(body).toMatchObject({
       task_type: 'publish-content',
       ai_generate_title: true,
@@ -117,19 +137,33 @@ describe('task body', () => {
     const goods = buildTaskBody(form({ platform: 'pdd' }), context({ pddCapped: true }), { contentType: '', templateIds: [], group }, 'G#')
     expect(goods.source_paths).toHaveLength(11)
     expect(goods.source_paths.slice(-2)).toEqual(['uploads/v1.mp4', 'uploads/v2.mp4'])
-    const content = buildTaskBody(form({ platform: 'pdd' }), context({ kind: 'publish-content', pddCapped: true }), { contentType: '种草', templateIds: [], group }, 'G#')
+    const content = buildTaskBody(
+      form({ platform: 'pdd' }),
+      context({ kind: 'publish-content', pddCapped: true }),
+      { contentType: '种草', templateIds: [], group },
+      'G#',
+    )
     expect(content.source_paths).toHaveLength(14)
   })
 
   it('an AI task carries the product, its one template and the trimmed prompt, and no SKU pictures', () => {
     const f = form({ material_source: 'ai-image', ai_image_template_ids: ['t1', 't2'], ai_image_prompt: ' 白底 ' })
     const body = buildTaskBody(f, context({ productPath: 'uploads/p.jpg' }), { contentType: '', templateIds: ['t2'], group: [] }, 'G#')
-    expect(body).toMatchObject({ ai_image_product_path: 'uploads/p.jpg', ai_image_template_ids: ['t2'], ai_image_prompt: '白底', sku_images: [], source_paths: [] })
+    expect(body).toMatchObject({
+      ai_image_product_path: 'uploads/p.jpg',
+      ai_image_template_ids: ['t2'],
+      ai_image_prompt: '白底',
+      sku_images: [],
+      source_paths: [],
+    })
   })
 
   it('a link task sends the recognised links, or the trimmed text', () => {
     const f = form({ material_source: 'short-video', material_url: ' 口令 ' })
-    expect(buildTaskBody(f, context({ links: ['https://a/', 'https://b/'] }), { contentType: '', templateIds: [], group: [] }, 'G#').material_url).toBe('https://a/\nhttps://b/')
+    expect(
+      buildTaskBody(f, context({ links: ['https://a/', 'https://b/'] }), { contentType: '', templateIds: [], group: [] }, 'G#')
+        .material_url,
+    ).toBe('https://a/\nhttps://b/')
     expect(buildTaskBody(f, context(), { contentType: '', templateIds: [], group: [] }, 'G#').material_url).toBe('口令')
   })
 })
@@ -140,7 +174,12 @@ describe('fan-out', () => {
     ['3 folders and loose files, both content types', 'publish-content', form({ content_type: ['种草', '搜推'] }), 8],
     ['goods with four groups', 'publish-item', form({ content_type: ['种草', '搜推'] }), 4],
     ['AI goods with three templates', 'publish-item', form({ material_source: 'ai-image', ai_image_template_ids: ['t1', 't2', 't3'] }), 3],
-    ['AI content, two types, two templates', 'publish-content', form({ material_source: 'ai-image', content_type: ['种草', '搜推'], ai_image_template_ids: ['t1', 't2'] }), 4],
+    [
+      'AI content, two types, two templates',
+      'publish-content',
+      form({ material_source: 'ai-image', content_type: ['种草', '搜推'], ai_image_template_ids: ['t1', 't2'] }),
+      4,
+    ],
     ['links, one task', 'publish-item', form({ material_source: 'short-video' }), 1],
   ] as const)('%s', (_, kind, f, count) => {
     expect(fanOut(f, kind, groups)).toHaveLength(count)
@@ -148,6 +187,11 @@ describe('fan-out', () => {
 
   it('nests content types, then templates, then material groups', () => {
     const parts = fanOut(form({ material_source: 'local-file', content_type: ['种草', '搜推'] }), 'publish-content', groups.slice(0, 2))
-    expect(parts.map((part) => `${part.contentType}:${part.group[0].name}`)).toEqual(['种草:a1.jpg', '种草:b1.jpg', '搜推:a1.jpg', '搜推:b1.jpg'])
+    expect(parts.map((part) => `${part.contentType}:${part.group[0].name}`)).toEqual([
+      '种草:a1.jpg',
+      '种草:b1.jpg',
+      '搜推:a1.jpg',
+      '搜推:b1.jpg',
+    ])
   })
 })

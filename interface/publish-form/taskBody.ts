@@ -105,7 +105,8 @@ export function buildTaskBody(form: NewTaskForm, context: SubmissionContext, par
 
 /** Content types × template groups × material groups, in that nesting order. */
 export function fanOut(form: NewTaskForm, kind: TaskKind, materialGroups: LocalMaterialEntry[][]): TaskPart[] {
-  const contentTypes = kind === 'publish-content' ? form.content_type : (form.content_type.slice(0, 1).length ? form.content_type.slice(0, 1) : [''])
+  const contentTypes =
+    kind === 'publish-content' ? form.content_type : form.content_type.slice(0, 1).length ? form.content_type.slice(0, 1) : ['']
   const templateGroups = form.material_source === 'ai-image' ? form.ai_image_template_ids.map((id) => [id]) : [form.ai_image_template_ids]
   const groups = form.material_source === 'local-file' ? materialGroups : [[]]
   const parts: TaskPart[] = []

@@ -114,11 +114,14 @@ export interface Choice {
  * entry of the server is labelled "顶部" unless `renameTop` is off.
  */
 export function cropPriorityChoices(fromServer: readonly Choice[] | undefined, { renameTop = true } = {}): Choice[] {
-  const base = fromServer && fromServer.length > 0 ? [...fromServer] : [
-    { label: '鼻子', value: 'nose' },
-    { label: '居中', value: 'center' },
-    { label: '底部', value: 'bottom' },
-  ]
+  const base =
+    fromServer && fromServer.length > 0
+      ? [...fromServer]
+      : [
+          { label: '鼻子', value: 'nose' },
+          { label: '居中', value: 'center' },
+          { label: '底部', value: 'bottom' },
+        ]
   const list = base.some((choice) => choice.value === 'top') ? base : [{ label: '顶部', value: 'top' }, ...base]
   return renameTop ? list.map((choice) => (choice.value === 'top' ? { ...choice, label: '顶部' } : choice)) : list
 }

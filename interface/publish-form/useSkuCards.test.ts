@@ -16,7 +16,10 @@ function setUp(premiumAtStart = false) {
   const sku = useSkuCards({
     form,
     premium: () => premium.value,
-    candidates: () => materials.value.filter((entry) => !entry.video).map((entry, i) => ({ ...entry, id: `sku-preview-${entry.id}-${i}`, sourcePreview: true })),
+    candidates: () =>
+      materials.value
+        .filter((entry) => !entry.video)
+        .map((entry, i) => ({ ...entry, id: `sku-preview-${entry.id}-${i}`, sourcePreview: true })),
     refillOn: [materials],
   })
   return { form, materials, premium, sku }
@@ -89,8 +92,14 @@ describe('SKU cards and materials', () => {
     await nextTick()
     premium.value = true
     await nextTick()
-    expect(sku.slots.value.map((slot) => [slot.label, slot.file?.name])).toEqual([['SKU 1', '1.png'], ['SKU 2 优质版', '2.png']])
-    expect([form.price, form.merchant_code]).toEqual([['99', '99'], ['A1', 'A1']])
+    expect(sku.slots.value.map((slot) => [slot.label, slot.file?.name])).toEqual([
+      ['SKU 1', '1.png'],
+      ['SKU 2 优质版', '2.png'],
+    ])
+    expect([form.price, form.merchant_code]).toEqual([
+      ['99', '99'],
+      ['A1', 'A1'],
+    ])
 
     premium.value = false
     await nextTick()

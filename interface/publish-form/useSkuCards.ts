@@ -174,7 +174,15 @@ export function useSkuCards({ form, premium, candidates, refillOn }: SkuCardSour
     error.value = ''
     discard(index)
     const list = Array.from({ length: Math.max(pictures.value.length, index + 1) }, (_, i) => pictures.value[i] ?? null)
-    list[index] = { id: `sku-picture-${++pictureCounter}`, name: file.name, path: '', file, url: URL.createObjectURL(file), video: false, folderName: null }
+    list[index] = {
+      id: `sku-picture-${++pictureCounter}`,
+      name: file.name,
+      path: '',
+      file,
+      url: URL.createObjectURL(file),
+      video: false,
+      folderName: null,
+    }
     setPictures(list)
   }
 

@@ -27,7 +27,9 @@ export function settingsSaveStatus(inputs: SaveStatusInputs = {}) {
   const dirty = computed(() => toValue(inputs.dirty) === true)
   const activeSaveVisible = computed(() => !loading.value && dirty.value)
   const activeSettingsStatusItem = computed(() => settingsStatusItem(loading.value, saving.value, dirty.value))
-  const activeSettingsFooterItems = computed<FooterStatusItem[]>(() => (activeSettingsStatusItem.value ? [activeSettingsStatusItem.value] : []))
+  const activeSettingsFooterItems = computed<FooterStatusItem[]>(() =>
+    activeSettingsStatusItem.value ? [activeSettingsStatusItem.value] : [],
+  )
   return { activeSaveVisible, activeSettingsStatusItem, activeSettingsFooterItems }
 }
 

@@ -19,7 +19,12 @@ const backend = useSimBackend({
     await fetch(`${sim.url}/config/customer-feature-gates`, {
       method: 'PUT',
       headers: { 'X-Kovra-Token': OPERATOR, 'Content-Type': 'application/json' },
-      body: JSON.stringify({ ai_generation_enabled: true, material_processing_enabled: true, short_video_enabled: true, platforms: { qn: true, pdd: true, dy: true } }),
+      body: JSON.stringify({
+        ai_generation_enabled: true,
+        material_processing_enabled: true,
+        short_video_enabled: true,
+        platforms: { qn: true, pdd: true, dy: true },
+      }),
     })
   },
 })
@@ -87,7 +92,17 @@ describe('global feature switches', () => {
 describe('user space dialog', () => {
   it('starts each opening from a clean record and blocks saving after a failed load', async () => {
     await connectOperator()
-    await simControl(backend.sim, 'feature-gates/u-shop-a', { ai_generation_enabled: false, material_processing_enabled: true, short_video_enabled: false, platforms: { qn: true, pdd: false, dy: true } }, 'PUT')
+    await simControl(
+      backend.sim,
+      'feature-gates/u-shop-a',
+      {
+        ai_generation_enabled: false,
+        material_processing_enabled: true,
+        short_video_enabled: false,
+        platforms: { qn: true, pdd: false, dy: true },
+      },
+      'PUT',
+    )
     const dialog = use(useUserSpaceFeatures)
     await dialog.openFor('u-shop-a', ' 华东店铺组 ')
     expect(dialog.space.value).toEqual({ id: 'u-shop-a', label: '华东店铺组' })
@@ -102,13 +117,25 @@ describe('user space dialog', () => {
 
   it('removes the own switches with DELETE when separate configuration is off', async () => {
     await connectOperator()
-    await simControl(backend.sim, 'feature-gates/u-shop-a', { ai_generation_enabled: false, material_processing_enabled: true, short_video_enabled: true, platforms: { qn: true, pdd: true, dy: true } }, 'PUT')
+    await simControl(
+      backend.sim,
+      'feature-gates/u-shop-a',
+      {
+        ai_generation_enabled: false,
+        material_processing_enabled: true,
+        short_video_enabled: true,
+        platforms: { qn: true, pdd: true, dy: true },
+      },
+      'PUT',
+    )
     const dialog = use(useUserSpaceFeatures)
     await dialog.openFor('u-shop-a', '华东店铺组')
     dialog.overridden.value = false
     await dialog.save()
     expect(dialog.open.value).toBe(false)
-    const answer = await fetch(`${backend.sim.url}/config/customer-feature-gates/users/u-shop-a`, { headers: { 'X-Kovra-Token': OPERATOR } })
+    const answer = await fetch(`${backend.sim.url}/config/customer-feature-gates/users/u-shop-a`, {
+      headers: { 'X-Kovra-Token': OPERATOR },
+    })
     expect(await answer.json()).toMatchObject({ overridden: false, config: { ai_generation_enabled: true } })
   })
 })

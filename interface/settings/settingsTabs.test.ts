@@ -10,7 +10,11 @@ const user = (platform: boolean, ai: boolean, processing: boolean): TabAccess =>
 
 describe('visible tabs', () => {
   it.each<[string, TabAccess, SettingsTab[]]>([
-    ['an operator', { ...user(false, false, false), isAdmin: true }, ['publish', 'models', 'ai-image-prompt', 'ai-image-templates', 'processing', 'developer', 'server']],
+    [
+      'an operator',
+      { ...user(false, false, false), isAdmin: true },
+      ['publish', 'models', 'ai-image-prompt', 'ai-image-templates', 'processing', 'developer', 'server'],
+    ],
     ['a user with everything on', user(true, true, true), ['publish', 'ai-image-templates', 'processing', 'server']],
     ['a user without platforms', user(false, true, true), ['ai-image-templates', 'processing', 'server']],
     ['a user without AI', user(true, false, true), ['publish', 'processing', 'server']],
@@ -37,7 +41,13 @@ describe('selection', () => {
   const userTabs = (access: TabAccess) => visibleSettingsTabs(access).map((tab) => tab.value)
   it.each<[string, SettingsTab, SettingsTab[], SettingsTab | null, SettingsTab]>([
     ['a named visible tab wins', 'publish', userTabs(user(true, true, true)), 'processing', 'processing'],
-    ['a hidden named tab falls back to the first visible one', 'publish', userTabs(user(false, true, true)), 'developer', 'ai-image-templates'],
+    [
+      'a hidden named tab falls back to the first visible one',
+      'publish',
+      userTabs(user(false, true, true)),
+      'developer',
+      'ai-image-templates',
+    ],
     ['developer for a user with only processing', 'publish', userTabs(user(false, false, true)), 'developer', 'processing'],
     ['developer for a user with nothing', 'publish', userTabs(user(false, false, false)), 'developer', 'server'],
     ['an unknown name keeps the selection', 'processing', userTabs(user(true, true, true)), null, 'processing'],

@@ -6,7 +6,11 @@ type Step = 'mouse-enter' | 'mouse-leave' | 'touch-enter' | 'touch-leave' | 'cli
 
 async function run(steps: Step[]): Promise<boolean> {
   const open = ref(false)
-  const menu = useNewTaskMenu(open, () => null, () => null)
+  const menu = useNewTaskMenu(
+    open,
+    () => null,
+    () => null,
+  )
   for (const step of steps) {
     const [pointerType, action] = step.split('-')
     if (action === 'enter') menu.pointerEnter({ pointerType } as PointerEvent)

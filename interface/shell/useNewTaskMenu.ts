@@ -4,7 +4,11 @@
 // is about to use); the next click closes it. Touch has no hover, so only its taps count.
 import { nextTick, watch, type Ref } from 'vue'
 
-export function useNewTaskMenu(open: Ref<boolean>, button: () => HTMLElement | null | undefined, menu: () => HTMLElement | null | undefined) {
+export function useNewTaskMenu(
+  open: Ref<boolean>,
+  button: () => HTMLElement | null | undefined,
+  menu: () => HTMLElement | null | undefined,
+) {
   /** The current opening has had its click: the next one closes the menu. */
   let claimed = false
   watch(open, (isOpen) => {

@@ -14,7 +14,9 @@ const KNOWN_FAILURES: ReadonlyArray<readonly [RegExp, string]> = [
 ]
 
 export function friendlyToastText(text: string | null | undefined, fallback: string): string {
-  const cleaned = String(text ?? '').replace(/\s+/g, ' ').trim()
+  const cleaned = String(text ?? '')
+    .replace(/\s+/g, ' ')
+    .trim()
   if (!cleaned) return fallback
   for (const [pattern, wording] of KNOWN_FAILURES) {
     if (pattern.test(cleaned)) return wording

@@ -77,9 +77,9 @@ describe('sound cues', () => {
     const compressors = context.created.filter((node): node is RecordingCompressor => node instanceof RecordingCompressor)
     expect(compressors).toHaveLength(1)
     const [compressor] = compressors
-    expect([compressor.threshold, compressor.knee, compressor.ratio, compressor.attack, compressor.release].map((param) => param.value)).toEqual([
-      -12, 30, 12, 0.003, 0.25,
-    ])
+    expect(
+      [compressor.threshold, compressor.knee, compressor.ratio, compressor.attack, compressor.release].map((param) => param.value),
+    ).toEqual([-12, 30, 12, 0.003, 0.25])
     expect(compressor.connections).toEqual([context.destination])
     expect(notesOf(context).every((note) => note.output === 'compressor')).toBe(true)
   })
@@ -119,7 +119,12 @@ describe('sound cues', () => {
       const end = offset + length
       expect(note.partials).toEqual([
         { type: voice.first[0], frequency: close(frequency * (voice.first[1] as number)), gain: voice.first[2], stop: close(end + 0.05) },
-        { type: voice.second[0], frequency: close(frequency * (voice.second[1] as number)), gain: voice.second[2], stop: close(end + 0.05) },
+        {
+          type: voice.second[0],
+          frequency: close(frequency * (voice.second[1] as number)),
+          gain: voice.second[2],
+          stop: close(end + 0.05),
+        },
       ])
       expect(note.envelope).toEqual([
         ['set', 0, close(t)],

@@ -21,8 +21,26 @@ interface NoteVoice {
 }
 
 const VOICES: Record<NoteKind, NoteVoice> = {
-  success: { firstType: 'sine', firstGain: 0.85, secondType: 'sine', secondRatio: 2, secondGain: 0.15, filterQ: 1, cutoffStart: 2000, cutoffEnd: 800 },
-  failure: { firstType: 'sine', firstGain: 0.9, secondType: 'triangle', secondRatio: 1.5, secondGain: 0.1, filterQ: 1.5, cutoffStart: 1000, cutoffEnd: 150 },
+  success: {
+    firstType: 'sine',
+    firstGain: 0.85,
+    secondType: 'sine',
+    secondRatio: 2,
+    secondGain: 0.15,
+    filterQ: 1,
+    cutoffStart: 2000,
+    cutoffEnd: 800,
+  },
+  failure: {
+    firstType: 'sine',
+    firstGain: 0.9,
+    secondType: 'triangle',
+    secondRatio: 1.5,
+    secondGain: 0.1,
+    filterQ: 1.5,
+    cutoffStart: 1000,
+    cutoffEnd: 150,
+  },
 }
 
 let context: AudioContext | null = null
@@ -115,19 +133,29 @@ function playCue(options: SoundCueOptions, kind: NoteKind, notes: (peak: number)
 }
 
 export function playSuccessChime(options: SoundCueOptions): void {
-  playCue(options, 'success', (g) => [
-    [0, 587.33, 0.4, g],
-    [0.06, 880, 0.4, g],
-    [0.12, 1174.66, 0.5, g],
-    [0.18, 1479.98, 0.7, g * 1.1],
-  ], 0.28)
+  playCue(
+    options,
+    'success',
+    (g) => [
+      [0, 587.33, 0.4, g],
+      [0.06, 880, 0.4, g],
+      [0.12, 1174.66, 0.5, g],
+      [0.18, 1479.98, 0.7, g * 1.1],
+    ],
+    0.28,
+  )
 }
 
 export function playFailureTone(options: SoundCueOptions): void {
-  playCue(options, 'failure', (g) => [
-    [0, 349.23, 0.2, g],
-    [0.1, 277.18, 0.45, g],
-  ], 0.45)
+  playCue(
+    options,
+    'failure',
+    (g) => [
+      [0, 349.23, 0.2, g],
+      [0.1, 277.18, 0.45, g],
+    ],
+    0.45,
+  )
 }
 
 /**

@@ -49,11 +49,26 @@ describe('toast store', () => {
   })
 
   it.each([
-    [{ tone: 'danger', text: '' }, { text: '操作失败，请稍后重试。', detail: null }],
-    [{ tone: 'active', text: '' }, { text: '操作已完成。', detail: null }],
-    [{ tone: 'danger', text: 'Failed to fetch' }, { text: '服务端连接不上，请确认服务已启动。', detail: null }],
-    [{ tone: 'danger', text: '保存失败', detail: 'Bad Request' }, { text: '保存失败', detail: null }],
-    [{ tone: 'success', text: '导出完成', detail: '  已导出 3 个文件 ' }, { text: '导出完成', detail: '已导出 3 个文件' }],
+    [
+      { tone: 'danger', text: '' },
+      { text: '操作失败，请稍后重试。', detail: null },
+    ],
+    [
+      { tone: 'active', text: '' },
+      { text: '操作已完成。', detail: null },
+    ],
+    [
+      { tone: 'danger', text: 'Failed to fetch' },
+      { text: '服务端连接不上，请确认服务已启动。', detail: null },
+    ],
+    [
+      { tone: 'danger', text: '保存失败', detail: 'Bad Request' },
+      { text: '保存失败', detail: null },
+    ],
+    [
+      { tone: 'success', text: '导出完成', detail: '  已导出 3 个文件 ' },
+      { text: '导出完成', detail: '已导出 3 个文件' },
+    ],
   ])('applies the text rule to %j', (options, shown) => {
     const toast = useToastStore()
     toast.show(options)

@@ -107,12 +107,17 @@ describe('OverviewPage', () => {
     await flushPromises()
     expect(strip()).toEqual(['全部平台', '淘宝', '抖店', '拼多多'])
 
-    await simControl(sim, 'feature-gates/u-shop-a', {
-      ai_generation_enabled: true,
-      material_processing_enabled: true,
-      short_video_enabled: true,
-      platforms: { qn: true, pdd: true, dy: false },
-    }, 'PUT')
+    await simControl(
+      sim,
+      'feature-gates/u-shop-a',
+      {
+        ai_generation_enabled: true,
+        material_processing_enabled: true,
+        short_video_enabled: true,
+        platforms: { qn: true, pdd: true, dy: false },
+      },
+      'PUT',
+    )
     await backend.loadCustomerFeatureGates()
     await flushPromises()
     expect(strip()).toEqual(['全部平台', '淘宝', '拼多多'])

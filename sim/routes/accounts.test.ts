@@ -22,7 +22,14 @@ const OPERATOR = () => ({ 'X-Kovra-Token': sim.state.operatorToken })
 const SHOP_A = { Authorization: 'Bearer tok-a' }
 const SHOP_B = { Authorization: 'Bearer tok-b' }
 const call = (who: Record<string, string>, method: string, path: string, body?: unknown) => simCall(sim, who, method, path, body)
-const write = (fields: Record<string, unknown> = {}) => ({ id: 'shop', platform: 'qn', username: 'login', password: 'pw', enabled: false, ...fields })
+const write = (fields: Record<string, unknown> = {}) => ({
+  id: 'shop',
+  platform: 'qn',
+  username: 'login',
+  password: 'pw',
+  enabled: false,
+  ...fields,
+})
 
 beforeEach(() => {
   const store = accountStoreOf(sim.state)
@@ -95,7 +102,9 @@ describe('writing accounts', () => {
 
 describe('sharing', () => {
   it('shows a copy without the password in the shared space only, and announces the change there', async () => {
-    const channels = await Promise.all(['kovra-device.tok-a', 'kovra-device.tok-b', `kovra-token.${sim.state.operatorToken}`].map((p) => listenRealtime(sim, p)))
+    const channels = await Promise.all(
+      ['kovra-device.tok-a', 'kovra-device.tok-b', `kovra-token.${sim.state.operatorToken}`].map((p) => listenRealtime(sim, p)),
+    )
     // The owner itself and repeats are dropped.
     const shared = await call(OPERATOR(), 'POST', '/accounts/qn/ops/authorizations', { user_ids: ['u-b', 'admin', 'u-b'] })
     expect(shared.body.authorized_users).toEqual([
@@ -144,7 +153,8 @@ describe('the scripted login', () => {
     expect((await call(SHOP_A, 'POST', '/accounts/qn/fresh/login/captcha', { code: ' 135790 ' })).body).toMatchObject({ status: 'success' })
     expect(await creation).toMatchObject({ status: 201, body: { id: 'fresh', user_id: 'u-a' } })
     expect((await call(SHOP_A, 'POST', '/accounts/qn/fresh/login/captcha', { code: '135790' })).status).toBe(409)
-    const statuses = (events: Array<{ type: string; payload?: any }>) => events.filter((e) => e.type === 'accounts.login').map((e) => e.payload.status)
+    const statuses = (events: Array<{ type: string; payload?: any }>) =>
+      events.filter((e) => e.type === 'accounts.login').map((e) => e.payload.status)
     expect(statuses(a.events)).toEqual(['running', 'captcha_required', 'captcha_required', 'success'])
     expect(statuses(b.events)).toEqual([])
     a.close()
@@ -156,7 +166,10 @@ describe('the scripted login', () => {
     ['cancelled', undefined, 409, '登录已取消'],
   ])('refuses the new account when its login ends in %s', async (outcome, message, status, detail) => {
     await simCall(sim, {}, 'POST', '/__sim/accounts/next-login', { outcome, message })
-    expect(await call(OPERATOR(), 'POST', '/accounts', write({ id: `next-${outcome}`, enabled: true }))).toEqual({ status, body: { detail } })
+    expect(await call(OPERATOR(), 'POST', '/accounts', write({ id: `next-${outcome}`, enabled: true }))).toEqual({
+      status,
+      body: { detail },
+    })
     expect(accountStoreOf(sim.state).find('admin', 'qn', `next-${outcome}`)).toBeUndefined()
   })
 
@@ -174,12 +187,41 @@ describe('the scripted login', () => {
 describe('the workbench', () => {
   it('is blocked by a running task of the account and opens by interrupting it', async () => {
     const queue = taskQueueOf(sim.state)
-    const other = queue.add({ type: 'publish-item', title: '别的空间', status: 'processing', platform: 'qn', account: 'ops', user_id: 'u-b', user_display_name: '华南' }, false)
-    const task = queue.add({ type: 'publish-item', title: '春装', status: 'processing', platform: 'qn', account: 'ops', user_id: 'admin', user_display_name: '管理员' }, false)
+    const other = queue.add(
+      {
+        type: 'publish-item',
+        title: '别的空间',
+        status: 'processing',
+        platform: 'qn',
+        account: 'ops',
+        user_id: 'u-b',
+        user_display_name: '华南',
+      },
+      false,
+    )
+    const task = queue.add(
+      {
+        type: 'publish-item',
+        title: '春装',
+        status: 'processing',
+        platform: 'qn',
+        account: 'ops',
+        user_id: 'admin',
+        user_display_name: '管理员',
+      },
+      false,
+    )
     expect((await call(OPERATOR(), 'POST', '/accounts/qn/ops/workbench')).body).toEqual({
-      platform: 'qn', id: 'ops', running: false, blocked: true, task: { id: task.id, title: '春装' },
+      platform: 'qn',
+      id: 'ops',
+      running: false,
+      blocked: true,
+      task: { id: task.id, title: '春装' },
     })
-    expect((await call(OPERATOR(), 'POST', '/accounts/qn/ops/workbench?interrupt=true')).body).toMatchObject({ running: true, blocked: false })
+    expect((await call(OPERATOR(), 'POST', '/accounts/qn/ops/workbench?interrupt=true')).body).toMatchObject({
+      running: true,
+      blocked: false,
+    })
     expect([queue.get(task.id)?.status, queue.get(other.id)?.status]).toEqual(['cancelled', 'processing'])
     expect((await call(OPERATOR(), 'GET', '/accounts/qn/ops/workbench')).body.running).toBe(true)
     expect((await call(OPERATOR(), 'DELETE', '/accounts/qn/ops/workbench')).body.running).toBe(false)

@@ -3,14 +3,7 @@
 import type { FastifyPluginAsync } from 'fastify'
 import { callerOf, requireAdmin } from '../auth'
 import type { SimState } from '../state'
-import {
-  AccountProblem,
-  OPERATOR_SPACE,
-  SHARED_USERS_MAX,
-  accountStoreOf,
-  readAccountWrite,
-  type SimAccount,
-} from '../accountStore'
+import { AccountProblem, OPERATOR_SPACE, SHARED_USERS_MAX, accountStoreOf, readAccountWrite, type SimAccount } from '../accountStore'
 import { accountSessionsOf } from '../accountSessions'
 import { answering, namedAccount, writeSpace, type AccountParams, type AccountQuery } from './accountsRequest'
 

@@ -25,7 +25,11 @@ async function send(method: string, path: string, form: FormData): Promise<{ sta
   return { status: response.status, body: await response.json() }
 }
 
-const exists = (serverPath: string) => stat(resolveDataPath(sim.state, serverPath)!).then(() => true, () => false)
+const exists = (serverPath: string) =>
+  stat(resolveDataPath(sim.state, serverPath)!).then(
+    () => true,
+    () => false,
+  )
 
 describe('AI image settings', () => {
   it('stores the export settings and refuses values outside their choices', async () => {
@@ -38,8 +42,14 @@ describe('AI image settings', () => {
 
   it('creates, edits and deletes a template with its pictures', async () => {
     const fields = { name: '海边 / 日落', enabled: 'true', scene_source: 'reference', character_source: 'reference' }
-    expect((await send('POST', '/ai-image/templates', templateForm(fields, { scene_image: 'image/png' }))).body.detail).toContain('角色参考图')
-    const created = await send('POST', '/ai-image/templates', templateForm(fields, { scene_image: 'image/png', character_reference: 'image/png' }))
+    expect((await send('POST', '/ai-image/templates', templateForm(fields, { scene_image: 'image/png' }))).body.detail).toContain(
+      '角色参考图',
+    )
+    const created = await send(
+      'POST',
+      '/ai-image/templates',
+      templateForm(fields, { scene_image: 'image/png', character_reference: 'image/png' }),
+    )
     expect(created.status).toBe(201)
     const { id, preview_path: scene, character_reference_path: character } = created.body.template
     expect(await exists(scene)).toBe(true)
@@ -47,7 +57,12 @@ describe('AI image settings', () => {
     // The id travels percent-encoded; switching the character to AI drops its picture file.
     const path = `/ai-image/templates/${encodeURIComponent(id)}`
     const edited = await send('PUT', path, templateForm({ ...fields, enabled: 'false', character_source: 'generated' }))
-    expect(edited.body.template).toMatchObject({ enabled: false, character_source: 'generated', character_reference_path: '', preview_path: scene })
+    expect(edited.body.template).toMatchObject({
+      enabled: false,
+      character_source: 'generated',
+      character_reference_path: '',
+      preview_path: scene,
+    })
     expect(await exists(character)).toBe(false)
     // Back to a reference character without a picture is refused: nothing stored to use.
     expect((await send('PUT', path, templateForm({ ...fields, character_source: 'reference' }))).status).toBe(422)
@@ -58,7 +73,11 @@ describe('AI image settings', () => {
   })
 
   it.each([
-    ['a file that is no picture', templateForm({ name: 'x' }, { scene_image: 'text/plain', character_reference: 'image/png' }), '请上传图片文件'],
+    [
+      'a file that is no picture',
+      templateForm({ name: 'x' }, { scene_image: 'text/plain', character_reference: 'image/png' }),
+      '请上传图片文件',
+    ],
     ['both sources generated', templateForm({ name: 'x', scene_source: 'generated', character_source: 'generated' }), '不能同时'],
     ['an empty name', templateForm({ name: '  ' }, { scene_image: 'image/png', character_reference: 'image/png' }), '模板名称'],
   ])('refuses %s', async (_case, form, message) => {

@@ -25,7 +25,12 @@ export interface AiImageConfig {
 }
 
 export function aiImageConfigOf(state: SimState): AiImageConfig {
-  return state.resource('ai-image-config', () => ({ output_format: 'jpg', max_file_size_mb: null, image_count: 9, image_aspect_ratio: '3:4' }))
+  return state.resource('ai-image-config', () => ({
+    output_format: 'jpg',
+    max_file_size_mb: null,
+    image_count: 9,
+    image_aspect_ratio: '3:4',
+  }))
 }
 
 function isObject(value: unknown): value is Record<string, unknown> {
@@ -91,7 +96,8 @@ async function readTemplateForm(request: FastifyRequest): Promise<TemplateForm> 
   const form: TemplateForm = { fields: {}, pictures: {} }
   for await (const part of request.parts()) {
     if (part.type === 'file') {
-      if (part.fieldname === 'scene_image' || part.fieldname === 'character_reference') form.pictures[part.fieldname] = await readPicture(part)
+      if (part.fieldname === 'scene_image' || part.fieldname === 'character_reference')
+        form.pictures[part.fieldname] = await readPicture(part)
       else part.file.resume()
     } else if (typeof part.value === 'string') {
       form.fields[part.fieldname] = part.value
@@ -114,9 +120,11 @@ function applyForm(form: TemplateForm, before: SimAiTemplate | null): Omit<SimAi
   const character_source = source('character_source')
   if (scene_source === 'generated' && character_source === 'generated') throw new FormProblem(422, '场景和人物不能同时选择 AI 生成')
   const enabledText = form.fields.enabled
-  if (enabledText !== undefined && enabledText !== 'true' && enabledText !== 'false') throw new FormProblem(422, 'enabled 必须是 true 或 false')
+  if (enabledText !== undefined && enabledText !== 'true' && enabledText !== 'false')
+    throw new FormProblem(422, 'enabled 必须是 true 或 false')
   // A reference slot needs a picture: a new one, or the one already stored.
-  if (scene_source === 'reference' && !form.pictures.scene_image && !before?.preview_path) throw new FormProblem(422, '场景来源为参考图时需要上传场景图')
+  if (scene_source === 'reference' && !form.pictures.scene_image && !before?.preview_path)
+    throw new FormProblem(422, '场景来源为参考图时需要上传场景图')
   if (character_source === 'reference' && !form.pictures.character_reference && !before?.character_reference_path) {
     throw new FormProblem(422, '人物来源为参考图时需要上传角色参考图')
   }
@@ -138,7 +146,13 @@ async function removePicture(state: SimState, serverPath: string): Promise<void>
 }
 
 /** Writes the new pictures under fresh names and removes the ones they replace or that were dropped. */
-async function storePictures(state: SimState, id: string, form: TemplateForm, next: SimAiTemplate, before: SimAiTemplate | null): Promise<void> {
+async function storePictures(
+  state: SimState,
+  id: string,
+  form: TemplateForm,
+  next: SimAiTemplate,
+  before: SimAiTemplate | null,
+): Promise<void> {
   const slots = [
     ['scene_image', 'preview_path', 'scene'],
     ['character_reference', 'character_reference_path', 'character'],

@@ -9,7 +9,11 @@ let picture: Uint8Array<ArrayBuffer>
 
 beforeAll(async () => {
   sim = await startSim({ port: 0, seed: 'empty', token: OPERATOR })
-  picture = new Uint8Array(await sharp({ create: { width: 64, height: 48, channels: 3, background: '#3366cc' } }).png().toBuffer())
+  picture = new Uint8Array(
+    await sharp({ create: { width: 64, height: 48, channels: 3, background: '#3366cc' } })
+      .png()
+      .toBuffer(),
+  )
 })
 afterAll(() => sim.close())
 

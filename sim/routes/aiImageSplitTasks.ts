@@ -57,14 +57,29 @@ export const aiImageSplitTaskRoutes: FastifyPluginAsync<{ state: SimState }> = a
       }
     }
     if (!form.picture || form.picture.length === 0) return reply.code(422).send({ detail: '缺少商品图片' })
-    const known = new Set(aiTemplatesOf(state).filter((template) => template.enabled !== false).map((template) => template.id))
-    const ids = (form.fields.template_ids ?? '').split(',').map((id) => id.trim()).filter(Boolean)
+    const known = new Set(
+      aiTemplatesOf(state)
+        .filter((template) => template.enabled !== false)
+        .map((template) => template.id),
+    )
+    const ids = (form.fields.template_ids ?? '')
+      .split(',')
+      .map((id) => id.trim())
+      .filter(Boolean)
     if (ids.length === 0) return reply.code(422).send({ detail: '请选择至少一个裂变模板' })
     if (ids.length > MAX_TEMPLATES) return reply.code(422).send({ detail: `一次最多选择 ${MAX_TEMPLATES} 个模板` })
     const unknown = ids.find((id) => !known.has(id))
     if (unknown) return reply.code(422).send({ detail: `模板不存在或已停用：${unknown}` })
-    if ((form.fields.requirement ?? '').length > MAX_TEXT_FIELD) return reply.code(422).send({ detail: `提示参数最多 ${MAX_TEXT_FIELD} 字` })
-    if (!(await sharp(form.picture).metadata().then((meta) => Boolean(meta.format), () => false))) {
+    if ((form.fields.requirement ?? '').length > MAX_TEXT_FIELD)
+      return reply.code(422).send({ detail: `提示参数最多 ${MAX_TEXT_FIELD} 字` })
+    if (
+      !(await sharp(form.picture)
+        .metadata()
+        .then(
+          (meta) => Boolean(meta.format),
+          () => false,
+        ))
+    ) {
       return reply.code(422).send({ detail: '商品图片无法识别' })
     }
 

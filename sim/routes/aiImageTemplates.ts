@@ -21,11 +21,34 @@ export interface SimAiTemplate {
 }
 
 const DEMO_TEMPLATES: SimAiTemplate[] = [
-  { id: 'tpl-street', name: '街拍模特', enabled: true, is_system: false, preview_path: 'ai-templates/tpl-street.jpg', character_reference_path: '', prompt: '城市街道，自然光' },
-  { id: 'tpl-studio', name: '影棚白底', is_system: false, preview_path: 'ai-templates/tpl-studio.jpg', character_reference_path: '', prompt: '纯白背景，柔光' },
+  {
+    id: 'tpl-street',
+    name: '街拍模特',
+    enabled: true,
+    is_system: false,
+    preview_path: 'ai-templates/tpl-street.jpg',
+    character_reference_path: '',
+    prompt: '城市街道，自然光',
+  },
+  {
+    id: 'tpl-studio',
+    name: '影棚白底',
+    is_system: false,
+    preview_path: 'ai-templates/tpl-studio.jpg',
+    character_reference_path: '',
+    prompt: '纯白背景，柔光',
+  },
   // A built-in template the server draws itself: no preview picture.
   { id: 'sys-auto', name: '智能场景', enabled: true, is_system: true, preview_path: '', character_reference_path: '', prompt: '' },
-  { id: 'tpl-retired', name: '旧版海报', enabled: false, is_system: false, preview_path: 'ai-templates/tpl-retired.jpg', character_reference_path: '', prompt: '' },
+  {
+    id: 'tpl-retired',
+    name: '旧版海报',
+    enabled: false,
+    is_system: false,
+    preview_path: 'ai-templates/tpl-retired.jpg',
+    character_reference_path: '',
+    prompt: '',
+  },
 ]
 
 export function aiTemplatesOf(state: SimState): SimAiTemplate[] {

@@ -57,7 +57,10 @@ describe('fault controls', () => {
   })
 
   it('takes a counted fault as often as asked, faults in the order planned', async () => {
-    await plan([{ kind: 'status', times: 2, path: '/tasks' }, { kind: 'garbage', path: '/tasks' }])
+    await plan([
+      { kind: 'status', times: 2, path: '/tasks' },
+      { kind: 'garbage', path: '/tasks' },
+    ])
     const seen = []
     for (let index = 0; index < 4; index += 1) seen.push((await outcome('/tasks')).slice(0, 4))
     expect(seen).toEqual(['500 ', '500 ', '200 ', '200 '])

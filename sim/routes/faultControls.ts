@@ -93,7 +93,10 @@ export function faultHook(state: SimState) {
     if (request.headers.upgrade && fault.kind !== 'hang') {
       reply.hijack()
       if (fault.kind === 'drop') socket.destroy()
-      else socket.end(`HTTP/1.1 ${fault.kind === 'status' ? (fault.status ?? 500) : 200} Simulated fault\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`)
+      else
+        socket.end(
+          `HTTP/1.1 ${fault.kind === 'status' ? (fault.status ?? 500) : 200} Simulated fault\r\nConnection: close\r\nContent-Length: 0\r\n\r\n`,
+        )
       return
     }
     switch (fault.kind) {
@@ -102,7 +105,10 @@ export function faultHook(state: SimState) {
       case 'garbage':
         return reply.code(200).type('text/html; charset=utf-8').send('<html><body>502 upstream garbage</body></html>')
       case 'answer':
-        return reply.code(200).type('application/json').send(JSON.stringify(fault.body ?? {}))
+        return reply
+          .code(200)
+          .type('application/json')
+          .send(JSON.stringify(fault.body ?? {}))
       case 'drop':
         reply.hijack()
         socket.destroy()

@@ -22,7 +22,8 @@ export const identityRoutes: FastifyPluginAsync<{ state: SimState }> = async (ap
 
   app.get('/server/info', async () => {
     // Every platform's installer has the same version and notes.
-    const installer = offeredInstaller(state, 'windows') ?? offeredInstaller(state, 'linux') ?? { version: CURRENT_CLIENT_VERSION, notes: '' }
+    const installer = offeredInstaller(state, 'windows') ??
+      offeredInstaller(state, 'linux') ?? { version: CURRENT_CLIENT_VERSION, notes: '' }
     const updateAvailable = installer.version !== CURRENT_CLIENT_VERSION
     return {
       name: 'kovra-server',

@@ -30,7 +30,9 @@ describe('model settings', () => {
   })
 
   it('keeps the keys of other providers the same way', async () => {
-    const configs = { kie_gpt_image_2: { base_url: 'https://kie.example/api/v1/jobs/createTask', model: 'm', api_key: SECRET, extra: { image_size: '4K' } } }
+    const configs = {
+      kie_gpt_image_2: { base_url: 'https://kie.example/api/v1/jobs/createTask', model: 'm', api_key: SECRET, extra: { image_size: '4K' } },
+    }
     const saved = await simCall(sim, OPERATOR(), 'PUT', '/config/ai-image-model', { provider_configs: configs })
     expect(saved.body.config.provider_configs.kie_gpt_image_2.api_key).toBe('••••••cdef')
     await simCall(sim, OPERATOR(), 'PUT', '/config/ai-image-model', { provider_configs: saved.body.config.provider_configs })
@@ -57,7 +59,11 @@ describe('model settings', () => {
 
   it('tests a connection with the stored key behind a masked one, and fails without an address', async () => {
     await simCall(sim, OPERATOR(), 'PUT', '/config/llm', { api_key: SECRET, base_url: 'https://llm.example/v1', model: 'demo-model' })
-    const ok = await simCall(sim, OPERATOR(), 'POST', '/config/llm/test', { api_key: '••••••cdef', base_url: 'https://llm.example/v1', model: 'demo-model' })
+    const ok = await simCall(sim, OPERATOR(), 'POST', '/config/llm/test', {
+      api_key: '••••••cdef',
+      base_url: 'https://llm.example/v1',
+      model: 'demo-model',
+    })
     expect(ok.body).toMatchObject({ ok: true, reply: expect.stringContaining('demo-model') })
     expect(ok.body.latency_ms).toBeGreaterThan(0)
     const failed = await simCall(sim, OPERATOR(), 'POST', '/config/llm/test', { base_url: 'not an address' })
@@ -71,6 +77,9 @@ describe('model settings', () => {
     expect(saved.body.config.prompts).toEqual({ generate_item_title: '标题', custom_key: '保留' })
     expect((await simCall(sim, OPERATOR(), 'PUT', '/config/prompts', { prompts: { 'Bad Key': 'x' } })).status).toBe(422)
     expect((await simCall(sim, OPERATOR(), 'PUT', '/config/prompts', { prompts: { a: 'x'.repeat(20001) } })).status).toBe(422)
-    expect((await simCall(sim, OPERATOR(), 'GET', '/config/prompts')).body.config.prompts).toEqual({ generate_item_title: '标题', custom_key: '保留' })
+    expect((await simCall(sim, OPERATOR(), 'GET', '/config/prompts')).body.config.prompts).toEqual({
+      generate_item_title: '标题',
+      custom_key: '保留',
+    })
   })
 })

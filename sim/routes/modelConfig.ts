@@ -89,7 +89,10 @@ export function readModelRecord(body: unknown, stored: ModelRecord): { record: M
   const problems: ValidationEntry[] = []
   for (const field of ['api_key', 'api_key_env', 'provider', 'base_url', 'model']) readText(body, field, [], problems)
   readExtra(body.extra, ['extra'], problems)
-  for (const [field, min] of [['thinking_budget', 0], ['timeout', 1]] as const) {
+  for (const [field, min] of [
+    ['thinking_budget', 0],
+    ['timeout', 1],
+  ] as const) {
     const value = body[field]
     if (value === undefined) continue
     if (typeof value !== 'number' || !Number.isFinite(value)) problems.push(problem([field], `${field} 必须是数字`, 'float_type'))
@@ -134,7 +137,10 @@ export function maskedRecord(record: ModelRecord): ModelRecord {
     provider_configs: Object.fromEntries(
       Object.entries(configs).map(([provider, entry]) => [
         provider,
-        { ...structuredClone(entry as Record<string, unknown>), api_key: maskKey(String((entry as Record<string, unknown>).api_key ?? '')) },
+        {
+          ...structuredClone(entry as Record<string, unknown>),
+          api_key: maskKey(String((entry as Record<string, unknown>).api_key ?? '')),
+        },
       ]),
     ),
   }

@@ -15,12 +15,13 @@ beforeAll(async () => {
 })
 afterAll(() => sim.close())
 
-const call = (who: Record<string, string>, method: string, path: string, body?: unknown) =>
-  simCall(sim, who, method, path, body)
+const call = (who: Record<string, string>, method: string, path: string, body?: unknown) => simCall(sim, who, method, path, body)
 
 /** Uploads a picture of the given size with a red left half, so a flip is visible. */
 async function upload(name: string, width: number, height: number, who: Record<string, string> = OPERATOR()): Promise<string> {
-  const half = await sharp({ create: { width: Math.floor(width / 2), height, channels: 3, background: '#ff0000' } }).png().toBuffer()
+  const half = await sharp({ create: { width: Math.floor(width / 2), height, channels: 3, background: '#ff0000' } })
+    .png()
+    .toBuffer()
   const bytes = await sharp({ create: { width, height, channels: 3, background: '#0000ff' } })
     .composite([{ input: half, left: 0, top: 0 }])
     .jpeg()
@@ -32,7 +33,7 @@ async function upload(name: string, width: number, height: number, who: Record<s
 }
 
 async function finished(id: string, who: Record<string, string> = OPERATOR()): Promise<any> {
-  for (const end = Date.now() + 8000; Date.now() < end; ) {
+  for (const end = Date.now() + 8000; Date.now() < end;) {
     const { body } = await call(who, 'GET', `/processing/jobs/${id}`)
     if (body.status !== 'queued' && body.status !== 'processing') return body
     await new Promise((resolve) => setTimeout(resolve, 20))
@@ -40,7 +41,16 @@ async function finished(id: string, who: Record<string, string> = OPERATOR()): P
   throw new Error('job did not end')
 }
 
-const job = (fields: Record<string, unknown>) => ({ platform: 'qn', crop_priority: 'top', watermark: '', flip: false, transparent_bg: false, slideshow: false, smart_sort: false, ...fields })
+const job = (fields: Record<string, unknown>) => ({
+  platform: 'qn',
+  crop_priority: 'top',
+  watermark: '',
+  flip: false,
+  transparent_bg: false,
+  slideshow: false,
+  smart_sort: false,
+  ...fields,
+})
 
 describe('/config/processing', () => {
   it('answers the configuration, stores a whole record from the operator and refuses bad or foreign writes', async () => {
@@ -67,7 +77,11 @@ describe('/config/processing', () => {
 
 describe('/processing/jobs', () => {
   it('moves a job queued → processing → completed with pictures cropped to the target size', async () => {
-    await call(OPERATOR(), 'PUT', '/config/processing', { ...(await call(OPERATOR(), 'GET', '/config/processing')).body.config, target_width: 300, target_height: 400 })
+    await call(OPERATOR(), 'PUT', '/config/processing', {
+      ...(await call(OPERATOR(), 'GET', '/config/processing')).body.config,
+      target_width: 300,
+      target_height: 400,
+    })
     const picture = await upload('模特正面.jpg', 900, 600)
     const socket = new WebSocket(`${sim.url.replace('http', 'ws')}/ws/events`, ['kovra', `kovra-token.${sim.state.operatorToken}`])
     const statuses: string[] = []
@@ -77,9 +91,19 @@ describe('/processing/jobs', () => {
     })
     await new Promise((resolve) => socket.once('open', resolve))
 
-    const created = await call(OPERATOR(), 'POST', '/processing/jobs', job({ source_paths: [picture, 'https://img.example.com/look.jpg'], flip: true }))
+    const created = await call(
+      OPERATOR(),
+      'POST',
+      '/processing/jobs',
+      job({ source_paths: [picture, 'https://img.example.com/look.jpg'], flip: true }),
+    )
     expect(created.status).toBe(201)
-    expect(created.body).toMatchObject({ status: 'queued', platform: 'qn', completed_at: null, request: { source_paths: [picture, 'https://img.example.com/look.jpg'] } })
+    expect(created.body).toMatchObject({
+      status: 'queued',
+      platform: 'qn',
+      completed_at: null,
+      request: { source_paths: [picture, 'https://img.example.com/look.jpg'] },
+    })
     const done = await finished(created.body.id)
     socket.close()
 
@@ -94,7 +118,10 @@ describe('/processing/jobs', () => {
     // Flipped: the red half of the source is now on the right.
     const { data } = await sharp(resolveDataPath(sim.state, done.result.images[0])!).raw().toBuffer({ resolveWithObject: true })
     const right = (300 - 1) * 3
-    expect([data[right], data[right + 2]]).toEqual([expect.toSatisfy((red: number) => red > 200), expect.toSatisfy((blue: number) => blue < 60)])
+    expect([data[right], data[right + 2]]).toEqual([
+      expect.toSatisfy((red: number) => red > 200),
+      expect.toSatisfy((blue: number) => blue < 60),
+    ])
   })
 
   it('ends a job without any usable material as failed', async () => {

@@ -50,7 +50,8 @@ function readConfig(body: unknown): { config: ProcessingConfig } | { problems: V
     const value = body[field]
     if (typeof value === 'number' && (value < 100 || value > 8192)) problems.push(problem(field, `${field} 必须在 100 到 8192 之间`))
   }
-  if (typeof body.smart_crop_enabled !== 'boolean') problems.push(problem('smart_crop_enabled', 'smart_crop_enabled 必须是布尔值', 'bool_type'))
+  if (typeof body.smart_crop_enabled !== 'boolean')
+    problems.push(problem('smart_crop_enabled', 'smart_crop_enabled 必须是布尔值', 'bool_type'))
   if (problems.length > 0) return { problems }
   const picked = Object.fromEntries(
     [...TEXT_FIELDS, ...NUMBER_FIELDS, 'smart_crop_enabled'].map((field) => [field, config[field]]),
@@ -62,7 +63,8 @@ function readJobRequest(body: unknown): { request: JobRequest } | { problems: Va
   if (!isObject(body)) return { problems: [{ type: 'model_type', loc: ['body'], msg: '请求内容必须是 JSON 对象' }] }
   const problems: ValidationEntry[] = []
   const platform = body.platform
-  if (typeof platform !== 'string' || !(PLATFORMS as readonly string[]).includes(platform)) problems.push(problem('platform', '处理平台无效'))
+  if (typeof platform !== 'string' || !(PLATFORMS as readonly string[]).includes(platform))
+    problems.push(problem('platform', '处理平台无效'))
   const sources = body.source_paths
   if (!Array.isArray(sources) || !sources.every((path) => typeof path === 'string')) {
     problems.push(problem('source_paths', 'source_paths 必须是文本列表', 'list_type'))
@@ -74,7 +76,8 @@ function readJobRequest(body: unknown): { request: JobRequest } | { problems: Va
     problems.push(problem('crop_priority', '裁剪优先级无效'))
   }
   const watermark = body.watermark ?? ''
-  if (typeof watermark !== 'string' || !WATERMARKS.some((entry) => entry.value === watermark)) problems.push(problem('watermark', '水印无效'))
+  if (typeof watermark !== 'string' || !WATERMARKS.some((entry) => entry.value === watermark))
+    problems.push(problem('watermark', '水印无效'))
   for (const field of ['flip', 'transparent_bg', 'slideshow', 'smart_sort'] as const) {
     if (body[field] !== undefined && typeof body[field] !== 'boolean') problems.push(problem(field, `${field} 必须是布尔值`, 'bool_type'))
   }

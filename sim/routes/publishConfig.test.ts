@@ -48,7 +48,9 @@ describe('per-account publish settings writes', () => {
     const rules = await simCall(sim, OPERATOR(), 'PUT', path, { content_rules: { publish_seed_after_item: true, topic_keyword: '夏装' } })
     expect(rules.body).toMatchObject({ item_defaults: { price: '10 20' }, content_rules: { topic_keyword: '夏装' } })
     // The space reads what the operator wrote for it.
-    expect((await simCall(sim, SHOP_A, 'GET', '/config/publish-settings?platform=qn&account_id=hd-qn-01')).body.item_defaults.shipping_time).toBe('24')
+    expect(
+      (await simCall(sim, SHOP_A, 'GET', '/config/publish-settings?platform=qn&account_id=hd-qn-01')).body.item_defaults.shipping_time,
+    ).toBe('24')
     await vi.waitFor(() => expect(space.events.filter((event) => event.type === 'publish_settings.updated')).toHaveLength(2))
     expect(other.events.some((event) => event.type === 'publish_settings.updated')).toBe(false)
     space.close()
@@ -61,11 +63,18 @@ describe('per-account publish settings writes', () => {
     ['a flag that is no boolean', { content_rules: { detect_duplicate_video: 'yes' } }],
     ['too many sizes', { item_defaults: { sizes: Array.from({ length: 40 }, (_, n) => `S${n}`) } }],
   ])('refuses %s', async (_case, body) => {
-    expect((await simCall(sim, OPERATOR(), 'PUT', '/config/publish-settings/account?platform=qn&account_id=qn-flagship', body)).status).toBe(422)
+    expect(
+      (await simCall(sim, OPERATOR(), 'PUT', '/config/publish-settings/account?platform=qn&account_id=qn-flagship', body)).status,
+    ).toBe(422)
   })
 
   it('refuses unknown accounts and another space named by a user space', async () => {
-    expect((await simCall(sim, OPERATOR(), 'PUT', '/config/publish-settings/account?platform=qn&account_id=nope', { content_rules: {} })).status).toBe(404)
-    expect((await simCall(sim, SHOP_A, 'PUT', '/config/publish-settings/account?platform=qn&account_id=qn-flagship', { content_rules: {} })).status).toBe(404)
+    expect(
+      (await simCall(sim, OPERATOR(), 'PUT', '/config/publish-settings/account?platform=qn&account_id=nope', { content_rules: {} })).status,
+    ).toBe(404)
+    expect(
+      (await simCall(sim, SHOP_A, 'PUT', '/config/publish-settings/account?platform=qn&account_id=qn-flagship', { content_rules: {} }))
+        .status,
+    ).toBe(404)
   })
 })

@@ -11,7 +11,12 @@ export interface SimPublishSettings {
   content_rules?: Record<string, unknown>
 }
 
-const DEFAULT_CONTENT_RULES = { publish_seed_after_item: false, publish_search_after_item: false, detect_duplicate_video: true, topic_keyword: '' }
+const DEFAULT_CONTENT_RULES = {
+  publish_seed_after_item: false,
+  publish_search_after_item: false,
+  detect_duplicate_video: true,
+  topic_keyword: '',
+}
 
 export function publishItemConfigOf(state: SimState): Record<string, unknown> {
   return state.resource('publish-item-config', () => ({
@@ -42,7 +47,15 @@ export function publishSettingsOf(state: SimState): Map<string, SimPublishSettin
         // Stored for two demo accounts only: the rest are resolved from the configuration.
         [
           publishSettingsKey('admin', 'qn', 'qn-flagship'),
-          { item_defaults: { price: '99', shipping_time: '48', sizes: ['S', 'M', 'L', 'XL'], enable_premium_sku: true, premium_sku_suffix: '优质版' } },
+          {
+            item_defaults: {
+              price: '99',
+              shipping_time: '48',
+              sizes: ['S', 'M', 'L', 'XL'],
+              enable_premium_sku: true,
+              premium_sku_suffix: '优质版',
+            },
+          },
         ],
         [publishSettingsKey('u-shop-a', 'qn', 'hd-qn-01'), { item_defaults: { price: '129', shipping_time: '7', sizes: ['M', 'L'] } }],
       ]),
@@ -58,7 +71,9 @@ const MAX_QUERY_TEXT = 200
 type SettingsQuery = { platform?: string; account_id?: string; user_id?: string }
 
 /** Platform, account and owning space a request names, or the reason it names none. */
-function settingsTarget(request: FastifyRequest<{ Querystring: SettingsQuery }>): { platform: string; accountId: string; owner: string } | string {
+function settingsTarget(
+  request: FastifyRequest<{ Querystring: SettingsQuery }>,
+): { platform: string; accountId: string; owner: string } | string {
   const { platform = '', account_id: accountId = '', user_id: userId = '' } = request.query
   if (!['qn', 'pdd', 'dy'].includes(platform)) return '发布平台无效'
   if (accountId.length > MAX_QUERY_TEXT || userId.length > MAX_QUERY_TEXT) return '参数过长'

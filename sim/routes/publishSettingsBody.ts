@@ -20,7 +20,8 @@ function problem(loc: string[], msg: string, type = 'value_error'): ValidationEn
 
 function checkFlags(record: Record<string, unknown>, part: string, flags: readonly string[], problems: ValidationEntry[]): void {
   for (const flag of flags) {
-    if (record[flag] !== undefined && typeof record[flag] !== 'boolean') problems.push(problem([part, flag], `${flag} 必须是布尔值`, 'bool_type'))
+    if (record[flag] !== undefined && typeof record[flag] !== 'boolean')
+      problems.push(problem([part, flag], `${flag} 必须是布尔值`, 'bool_type'))
   }
 }
 
@@ -45,7 +46,12 @@ export function readAccountPublishWrite(body: unknown): { part: PublishSettingsP
     for (const field of ITEM_TEXTS) checkText(record, name, field, problems)
     checkFlags(record, name, ITEM_FLAGS, problems)
     const sizes = record.sizes
-    if (sizes !== undefined && (!Array.isArray(sizes) || sizes.length > SIZES_MAX || !sizes.every((size) => typeof size === 'string' && size.length <= SIZE_TEXT_MAX))) {
+    if (
+      sizes !== undefined &&
+      (!Array.isArray(sizes) ||
+        sizes.length > SIZES_MAX ||
+        !sizes.every((size) => typeof size === 'string' && size.length <= SIZE_TEXT_MAX))
+    ) {
       problems.push(problem([name, 'sizes'], `sizes 必须是不超过 ${SIZES_MAX} 个尺码的列表`, 'list_type'))
     }
   } else {

@@ -7,7 +7,9 @@ import { plannedResetFailures, type CleanupFailure } from '../taskStorage'
 function isFailure(value: unknown): value is CleanupFailure {
   if (typeof value !== 'object' || value === null) return false
   const entry = value as Record<string, unknown>
-  return typeof entry.target === 'string' && typeof entry.detail === 'string' && (entry.path === undefined || typeof entry.path === 'string')
+  return (
+    typeof entry.target === 'string' && typeof entry.detail === 'string' && (entry.path === undefined || typeof entry.path === 'string')
+  )
 }
 
 export const resetControlRoutes: FastifyPluginAsync<{ state: SimState }> = async (app, { state }) => {
@@ -16,7 +18,9 @@ export const resetControlRoutes: FastifyPluginAsync<{ state: SimState }> = async
     if (!Array.isArray(failures) || !failures.every(isFailure)) {
       return reply.code(422).send({ detail: 'failures must be a list of { target, path?, detail }' })
     }
-    plannedResetFailures(state).push(failures.map(({ target, path, detail }) => ({ target, ...(path === undefined ? {} : { path }), detail })))
+    plannedResetFailures(state).push(
+      failures.map(({ target, path, detail }) => ({ target, ...(path === undefined ? {} : { path }), detail })),
+    )
     return reply.code(204).send()
   })
 }

@@ -19,7 +19,10 @@ const call = (who: Record<string, string>, method: string, path: string, body?: 
 
 describe('developer switches', () => {
   it('stores the whole record, reads a missing flag as off and lets every user read it', async () => {
-    const stored = await call(operator, 'PUT', '/config/development', { task_log_collection_enabled: true, worker_profile_parallel_enabled: true })
+    const stored = await call(operator, 'PUT', '/config/development', {
+      task_log_collection_enabled: true,
+      worker_profile_parallel_enabled: true,
+    })
     expect(stored).toEqual({
       status: 200,
       body: {
@@ -66,7 +69,9 @@ describe('relay deployment', () => {
   })
 
   it('switches the relay of the server information on', async () => {
-    expect((await call(device, 'POST', '/admin/relay/deploy', { server_address: 'relay.example.com', server_password: 'pw' })).status).toBe(403)
+    expect((await call(device, 'POST', '/admin/relay/deploy', { server_address: 'relay.example.com', server_password: 'pw' })).status).toBe(
+      403,
+    )
     const deployed = await call(operator, 'POST', '/admin/relay/deploy', {
       server_address: '203.0.113.9',
       server_password: 'very-secret-pw',
@@ -85,7 +90,10 @@ describe('storage usage and reset', () => {
     const usage = await call(operator, 'GET', '/system/storage-usage')
     expect(usage.body.entries.map((entry: { key: string }) => entry.key)).toEqual(['task_cache', 'task_logs', 'task_database'])
 
-    const failures = [{ target: '任务缓存', path: 'data/cache/tasks/7', detail: '文件被占用' }, { target: '内部事件', detail: '数据库忙' }]
+    const failures = [
+      { target: '任务缓存', path: 'data/cache/tasks/7', detail: '文件被占用' },
+      { target: '内部事件', detail: '数据库忙' },
+    ]
     const planned = await fetch(`${sim.url}/__sim/tasks/reset-failures`, {
       method: 'POST',
       headers: { 'Content-Type': 'application/json' },

@@ -14,7 +14,16 @@ export const taskControlRoutes: FastifyPluginAsync<{ state: SimState }> = async 
   app.post<{ Body: Partial<SimTask> & { announce?: boolean } }>('/__sim/tasks', async (request, reply) => {
     const { announce = false, ...fields } = request.body ?? {}
     const task = queue.add(
-      { type: 'publish-item', title: '', status: 'pending', platform: 'qn', account: 'qn-flagship', user_id: 'admin', user_display_name: '管理员', ...fields } as SimTask,
+      {
+        type: 'publish-item',
+        title: '',
+        status: 'pending',
+        platform: 'qn',
+        account: 'qn-flagship',
+        user_id: 'admin',
+        user_display_name: '管理员',
+        ...fields,
+      } as SimTask,
       announce,
     )
     return reply.code(201).send(task)
@@ -45,7 +54,12 @@ export const taskControlRoutes: FastifyPluginAsync<{ state: SimState }> = async 
   /** Labels of offered processing choices by value, replacing the built-in ones; an empty record restores them. */
   app.put<{ Body: { labels?: unknown } }>('/__sim/processing/option-labels', async (request, reply) => {
     const labels = request.body?.labels
-    if (typeof labels !== 'object' || labels === null || Array.isArray(labels) || !Object.values(labels).every((label) => typeof label === 'string')) {
+    if (
+      typeof labels !== 'object' ||
+      labels === null ||
+      Array.isArray(labels) ||
+      !Object.values(labels).every((label) => typeof label === 'string')
+    ) {
       return reply.code(422).send({ detail: 'labels must map values to texts' })
     }
     const stored = processingOptionLabelsOf(state)

@@ -53,7 +53,8 @@ async function waitFor<T>(read: () => Promise<T>, done: (value: T) => boolean, t
   }
 }
 
-const taskOf = async (id: number, who: Who = OPERATOR()) => (await call(who, 'GET', '/tasks')).body.find((task: Task) => task.id === id) as Task
+const taskOf = async (id: number, who: Who = OPERATOR()) =>
+  (await call(who, 'GET', '/tasks')).body.find((task: Task) => task.id === id) as Task
 
 const listen = (protocol: string) => listenRealtime(sim, protocol)
 
@@ -91,10 +92,10 @@ describe('POST /tasks', () => {
   })
 
   it.each([
-    ['another space\'s own account', SHOP_A, 'qn:hn-qn-02', 422],
-    ['the operator\'s account not shared with the space', SHOP_A, 'qn:qn-flagship', 422],
+    ["another space's own account", SHOP_A, 'qn:hn-qn-02', 422],
+    ["the operator's account not shared with the space", SHOP_A, 'qn:qn-flagship', 422],
     ['an operator account shared with the space', SHOP_A, 'pdd:pdd-outlet', 201],
-    ['any space\'s account, for the operator', null, 'qn:hn-qn-02', 201],
+    ["any space's account, for the operator", null, 'qn:hn-qn-02', 201],
   ])('names %s: %s', async (_case, who, key, status) => {
     const platform = key.split(':')[0]
     const answer = await call(who ?? OPERATOR(), 'POST', '/tasks', itemBody({ platform, account: [key] }))
@@ -102,7 +103,7 @@ describe('POST /tasks', () => {
     if (status === 422) expect(answer.body.detail[0].msg).toContain('不存在或无权使用')
   })
 
-  it('creates one task for one account, in the caller\'s user space, announced as task.created', async () => {
+  it("creates one task for one account, in the caller's user space, announced as task.created", async () => {
     const channel = await listen('kovra-device.dev_demo_a1')
     const answer = await call(SHOP_A, 'POST', '/tasks', itemBody({ account: ['qn:hd-qn-01'], browser_mode: 'headed' }))
     expect(answer.status).toBe(201)
@@ -123,7 +124,10 @@ describe('POST /tasks', () => {
     })
     expect(answer.body.created_at).toMatch(/^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/)
     expect(answer.body.updated_at).toBe(answer.body.created_at)
-    await waitFor(async () => channel.events, (events) => events.some((event) => event.type === 'task.created'))
+    await waitFor(
+      async () => channel.events,
+      (events) => events.some((event) => event.type === 'task.created'),
+    )
     expect(channel.events.find((event) => event.type === 'task.created')?.payload.task).toEqual(answer.body)
     channel.close()
   })
@@ -154,7 +158,10 @@ describe('POST /tasks', () => {
     expect(answer.body.title).toBe('')
     await control('task-runner/outcomes', { outcomes: ['completed'] })
     await call(OPERATOR(), 'POST', '/queue/resume')
-    const done = await waitFor(() => taskOf(answer.body.id), (task) => task.status === 'completed')
+    const done = await waitFor(
+      () => taskOf(answer.body.id),
+      (task) => task.status === 'completed',
+    )
     expect(done.title).toBe('【新款】基础款 T 恤')
   })
 })
@@ -201,21 +208,41 @@ describe('the worker', () => {
     const { body } = await call(OPERATOR(), 'POST', '/tasks', itemBody())
     await control('task-runner/outcomes', { outcomes: ['completed'] })
     await call(OPERATOR(), 'POST', '/queue/resume')
-    const done = await waitFor(() => taskOf(body.id), (task) => task.status === 'completed')
+    const done = await waitFor(
+      () => taskOf(body.id),
+      (task) => task.status === 'completed',
+    )
     channel.close()
 
-    const seen = channel.events.filter((event) => event.type === 'task.updated' && event.payload.task.id === body.id).map((event) => event.payload.task)
-    expect(seen.map((task) => task.status_phase ?? task.status)).toEqual(['preparing', 'downloading', 'processing', 'publishing', 'completed'])
+    const seen = channel.events
+      .filter((event) => event.type === 'task.updated' && event.payload.task.id === body.id)
+      .map((event) => event.payload.task)
+    expect(seen.map((task) => task.status_phase ?? task.status)).toEqual([
+      'preparing',
+      'downloading',
+      'processing',
+      'publishing',
+      'completed',
+    ])
     const versions = seen.map((task) => task.updated_at)
     expect([...versions].sort()).toEqual(versions)
     expect(done.started_at).toMatch(/^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}$/)
     expect(String(done.completed_at) >= String(done.started_at)).toBe(true)
     expect(done.status_phase).toBeUndefined()
-    expect(channel.events.some((event) => event.type === 'worker.status' && event.payload.worker.runner.current_task_id === body.id)).toBe(true)
+    expect(channel.events.some((event) => event.type === 'worker.status' && event.payload.worker.runner.current_task_id === body.id)).toBe(
+      true,
+    )
 
     const logs = (await call(OPERATOR(), 'GET', `/tasks/${body.id}/logs`)).body
     expect(logs.enabled).toBe(true)
-    expect(logs.logs.map((entry: { stage: string }) => entry.stage)).toEqual(['queue', 'preparing', 'downloading', 'processing', 'publishing', 'publishing'])
+    expect(logs.logs.map((entry: { stage: string }) => entry.stage)).toEqual([
+      'queue',
+      'preparing',
+      'downloading',
+      'processing',
+      'publishing',
+      'publishing',
+    ])
   })
 
   it.each([
@@ -226,10 +253,17 @@ describe('the worker', () => {
     const { body } = await call(OPERATOR(), 'POST', '/tasks', itemBody({ browser_mode: 'headed' }))
     await control('task-runner/outcomes', { outcomes: [outcome] })
     await call(OPERATOR(), 'POST', '/queue/resume')
-    const ended = await waitFor(() => taskOf(body.id), (task) => task.status === status)
+    const ended = await waitFor(
+      () => taskOf(body.id),
+      (task) => task.status === status,
+    )
     expect(ended.error).toEqual(expect.any(String))
     const last = (await call(OPERATOR(), 'GET', `/tasks/${body.id}/logs`)).body.logs.at(-1)
-    expect(last).toMatchObject({ level: 'error', message: ended.error, details: { 原始信息: expect.any(String), 错误类型: expect.any(String), 堆栈: expect.stringContaining('\n') } })
+    expect(last).toMatchObject({
+      level: 'error',
+      message: ended.error,
+      details: { 原始信息: expect.any(String), 错误类型: expect.any(String), 堆栈: expect.stringContaining('\n') },
+    })
   })
 
   it('waits for a six-digit code, refuses malformed and wrong ones, and publishes after a right one', async () => {
@@ -238,7 +272,10 @@ describe('the worker', () => {
     // Long enough to submit codes before the wait for one times out.
     await control('task-runner/outcomes', { outcomes: ['captcha'] })
     await call(OPERATOR(), 'POST', '/queue/resume')
-    const waiting = await waitFor(() => taskOf(body.id, SHOP_A), (task) => task.captcha_required === true)
+    const waiting = await waitFor(
+      () => taskOf(body.id, SHOP_A),
+      (task) => task.captcha_required === true,
+    )
     expect(waiting).toMatchObject({ status: 'processing', status_phase: 'awaiting_captcha' })
 
     expect((await call(SHOP_A, 'POST', `/tasks/${body.id}/captcha`, { code: '12345' })).status).toBe(422)
@@ -247,7 +284,10 @@ describe('the worker', () => {
 
     const accepted = await call(SHOP_A, 'POST', `/tasks/${body.id}/captcha`, { code: '246810' })
     expect(accepted).toMatchObject({ status: 200, body: { ok: true } })
-    const done = await waitFor(() => taskOf(body.id, SHOP_A), (task) => task.status === 'completed')
+    const done = await waitFor(
+      () => taskOf(body.id, SHOP_A),
+      (task) => task.status === 'completed',
+    )
     expect(done.captcha_required).toBe(false)
     expect(done.captcha_error).toBeUndefined()
     expect((await call(SHOP_A, 'POST', `/tasks/${body.id}/captcha`, { code: '246810' })).status).toBe(409)
@@ -259,11 +299,17 @@ describe('the worker', () => {
     const second = (await call(OPERATOR(), 'POST', '/tasks', itemBody())).body
     await control('task-runner/outcomes', { outcomes: ['captcha', 'completed'] })
     await call(OPERATOR(), 'POST', '/queue/resume')
-    await waitFor(() => taskOf(first.id), (task) => task.captcha_required === true)
+    await waitFor(
+      () => taskOf(first.id),
+      (task) => task.captcha_required === true,
+    )
 
     const cancelled = await call(OPERATOR(), 'POST', `/tasks/${first.id}/cancel`)
     expect(cancelled.body).toMatchObject({ id: first.id, status: 'cancelled' })
-    await waitFor(() => taskOf(second.id), (task) => task.status === 'completed')
+    await waitFor(
+      () => taskOf(second.id),
+      (task) => task.status === 'completed',
+    )
     expect((await taskOf(first.id)).status).toBe('cancelled')
     expect((await call(OPERATOR(), 'POST', `/tasks/${first.id}/cancel`)).status).toBe(409)
 
@@ -290,33 +336,49 @@ describe('editing and deleting', () => {
       shipping_time: '7',
       headed: true,
     })
-    expect(answer.body).toMatchObject({ title: '新标题', price: '59 69', merchant_code: 'A1# B2#', size: ['均码'], shipping_time: '7', headed: true })
+    expect(answer.body).toMatchObject({
+      title: '新标题',
+      price: '59 69',
+      merchant_code: 'A1# B2#',
+      size: ['均码'],
+      shipping_time: '7',
+      headed: true,
+    })
     expect(answer.body.updated_at > '2020-01-01 00:00:00').toBe(true)
     expect((await call(OPERATOR(), 'PUT', `/tasks/${task.id}`, { shipping_time: '99' })).status).toBe(422)
   })
 
-  it('announces an edit as task.updated to the task\'s space and the operator', async () => {
+  it("announces an edit as task.updated to the task's space and the operator", async () => {
     const [owner, operator] = await Promise.all([listen('kovra-device.dev_demo_a1'), listen(`kovra-token.${sim.state.operatorToken}`)])
     const task = await control('tasks', { status: 'failed', user_id: 'u-shop-a', platform: 'qn', account: 'hd-qn-01' })
     expect((await call(SHOP_A, 'PUT', `/tasks/${task.id}`, { title: '改过的标题' })).status).toBe(200)
     for (const channel of [owner, operator]) {
       await waitFor(
         async () => channel.events,
-        (events) => events.some((event) => event.type === 'task.updated' && event.payload.task.id === task.id && event.payload.task.title === '改过的标题'),
+        (events) =>
+          events.some(
+            (event) => event.type === 'task.updated' && event.payload.task.id === task.id && event.payload.task.title === '改过的标题',
+          ),
       )
       channel.close()
     }
   })
 
   it.each([
-    ['the space\'s own account', null, 'qn', 'hd-qn-01', 200, ''],
+    ["the space's own account", null, 'qn', 'hd-qn-01', 200, ''],
     ['an operator account shared with the space', null, 'pdd', 'pdd-outlet', 200, ''],
     ['an operator account not shared, by the operator', null, 'dy', 'dy-official', 403, 'admin'],
-    ['another space\'s account, by the operator', null, 'qn', 'hn-qn-02', 403, 'u-shop-b'],
+    ["another space's account, by the operator", null, 'qn', 'hn-qn-02', 403, 'u-shop-b'],
     ['an operator account not shared, by the space itself', SHOP_A, 'dy', 'dy-official', 422, ''],
     ['an account that does not exist', null, 'qn', 'qn-nowhere', 422, ''],
-  ])('a user space\'s task moved to %s', async (_case, who, platform, account, status, owner) => {
-    const task = await control('tasks', { status: 'failed', user_id: 'u-shop-a', user_display_name: '华东店铺组', platform: 'qn', account: 'hd-qn-01' })
+  ])("a user space's task moved to %s", async (_case, who, platform, account, status, owner) => {
+    const task = await control('tasks', {
+      status: 'failed',
+      user_id: 'u-shop-a',
+      user_display_name: '华东店铺组',
+      platform: 'qn',
+      account: 'hd-qn-01',
+    })
     const answer = await call(who ?? OPERATOR(), 'PUT', `/tasks/${task.id}`, { platform, account, title: '换账号' })
     expect(answer.status).toBe(status)
     if (status === 403) {
@@ -327,12 +389,13 @@ describe('editing and deleting', () => {
         target_user: { id: 'u-shop-a', display_name: '华东店铺组' },
       })
     }
-    if (status === 422) expect(answer.body.detail[0]).toMatchObject({ loc: ['body', 'account'], msg: expect.stringContaining('不存在或无权使用') })
+    if (status === 422)
+      expect(answer.body.detail[0]).toMatchObject({ loc: ['body', 'account'], msg: expect.stringContaining('不存在或无权使用') })
     // A refused edit changes nothing.
     expect(await taskOf(task.id)).toMatchObject(status === 200 ? { account, title: '换账号' } : { account: 'hd-qn-01', title: '' })
   })
 
-  it('saves the refused edit once the operator has shared the account with the task\'s space', async () => {
+  it("saves the refused edit once the operator has shared the account with the task's space", async () => {
     const task = await control('tasks', { status: 'failed', user_id: 'u-shop-a', platform: 'qn', account: 'hd-qn-01' })
     const edit = { platform: 'dy', account: 'dy-official' }
     const refused = await call(OPERATOR(), 'PUT', `/tasks/${task.id}`, edit)
@@ -353,7 +416,10 @@ describe('editing and deleting', () => {
     expect((await call(OPERATOR(), 'DELETE', `/tasks/${task.id}`)).status).toBe(409)
     expect((await call(OPERATOR(), 'DELETE', `/tasks/${task.id}?force=true`)).status).toBe(204)
     expect(await taskOf(task.id)).toBeUndefined()
-    await waitFor(async () => channel.events, (events) => events.some((event) => event.type === 'task.deleted' && event.payload.task_id === task.id))
+    await waitFor(
+      async () => channel.events,
+      (events) => events.some((event) => event.type === 'task.deleted' && event.payload.task_id === task.id),
+    )
     channel.close()
   })
 })
@@ -377,8 +443,22 @@ describe('GET /dashboard', () => {
     expect(body.platforms.map((platform: { id: string }) => platform.id)).toEqual(['qn', 'dy', 'pdd'])
     const rows = body.today.rows.filter((row: { account: string }) => row.account.startsWith('dash-'))
     expect(rows).toEqual([
-      expect.objectContaining({ key: 'admin:dy:dash-dy', platform: 'dy', item_count: 0, content_count: 2, task_count: 1, published_count: 2 }),
-      expect.objectContaining({ key: 'admin:qn:dash-qn', platform: 'qn', item_count: 2, content_count: 0, task_count: 2, published_count: 2 }),
+      expect.objectContaining({
+        key: 'admin:dy:dash-dy',
+        platform: 'dy',
+        item_count: 0,
+        content_count: 2,
+        task_count: 1,
+        published_count: 2,
+      }),
+      expect.objectContaining({
+        key: 'admin:qn:dash-qn',
+        platform: 'qn',
+        item_count: 2,
+        content_count: 0,
+        task_count: 2,
+        published_count: 2,
+      }),
     ])
   })
 })
@@ -391,7 +471,10 @@ describe('POST /tasks/reset', () => {
     expect(answer.body).toEqual({ complete: true, deleted_tasks: count, freed_bytes: expect.any(Number), cleanup_failures: [] })
     expect((await call(OPERATOR(), 'GET', '/tasks')).body).toEqual([])
     expect((await call(OPERATOR(), 'POST', '/tasks', itemBody())).body.id).toBe(1)
-    await waitFor(async () => channel.events, (events) => events.some((event) => event.type === 'tasks.cleared'))
+    await waitFor(
+      async () => channel.events,
+      (events) => events.some((event) => event.type === 'tasks.cleared'),
+    )
     channel.close()
   })
 })

@@ -93,7 +93,8 @@ export const testControlRoutes: FastifyPluginAsync<{ state: SimState }> = async 
   // a Linux client nothing.
   app.put<{ Body: { mode?: string; platforms?: unknown } }>('/__sim/client-update', async (request, reply) => {
     const mode = request.body?.mode as ClientUpdateMode
-    if (!CLIENT_UPDATE_MODES.includes(mode)) return reply.code(422).send({ detail: `mode must be one of ${CLIENT_UPDATE_MODES.join(', ')}` })
+    if (!CLIENT_UPDATE_MODES.includes(mode))
+      return reply.code(422).send({ detail: `mode must be one of ${CLIENT_UPDATE_MODES.join(', ')}` })
     const platforms = request.body?.platforms
     if (
       platforms !== undefined &&

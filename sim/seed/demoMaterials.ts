@@ -28,7 +28,12 @@ function drawing(path: string): Buffer {
 }
 
 export async function drawDemoMaterials(state: SimState): Promise<void> {
-  const paths = new Set(taskQueueOf(state).all().flatMap(picturePaths).filter((path) => DEMO_PICTURE.test(path)))
+  const paths = new Set(
+    taskQueueOf(state)
+      .all()
+      .flatMap(picturePaths)
+      .filter((path) => DEMO_PICTURE.test(path)),
+  )
   for (const path of paths) {
     const file = resolveDataPath(state, path)
     if (!file || (await stat(file).catch(() => null))) continue

@@ -50,7 +50,13 @@ export function templateForm(draft: TemplateDraft, enabled: boolean): FormData {
 /** The form of a switch flip: the template as it is, with the new state and no pictures. */
 export function enableForm(template: AiImageTemplate, enabled: boolean): FormData {
   return templateForm(
-    { name: template.name, sceneSource: sourceOf(template.scene_source), characterSource: sourceOf(template.character_source), sceneFile: null, characterFile: null },
+    {
+      name: template.name,
+      sceneSource: sourceOf(template.scene_source),
+      characterSource: sourceOf(template.character_source),
+      sceneFile: null,
+      characterFile: null,
+    },
     enabled,
   )
 }

@@ -5,7 +5,15 @@ import { useAiImageStore } from '@/stores/ai-image/store'
 import type { AiImageTemplate } from '@/stores/ai-image/templateRecord'
 import { errorMessageOf } from '@/core/request'
 import { useToastStore } from '@/ui/toast'
-import { enableForm, NOT_A_PICTURE, PICTURE_MISSING, sourceOf, templateDraftProblem, templateForm, type TemplateSource } from './templateEditor'
+import {
+  enableForm,
+  NOT_A_PICTURE,
+  PICTURE_MISSING,
+  sourceOf,
+  templateDraftProblem,
+  templateForm,
+  type TemplateSource,
+} from './templateEditor'
 
 export type PictureSlot = 'scene' | 'character'
 

@@ -13,8 +13,18 @@ import {
 describe('image provider defaults', () => {
   it.each([
     ['openai', {}, { aspect_ratio: '3:4', canvas_size: '1024x1536' }, 'gpt-image-2'],
-    ['kie_gpt_image_2', { upload_url: '' }, { upload_url: 'https://api.kie.ai/api/file-stream-upload', aspect_ratio: '3:4', image_size: '4K' }, 'gpt-image-2-image-to-image'],
-    ['google_gemini_native', { aspect_ratio: '1:1', canvas_size: '1024x1024' }, { aspect_ratio: '1:1', image_size: '4K' }, 'gemini-3-pro-image-preview'],
+    [
+      'kie_gpt_image_2',
+      { upload_url: '' },
+      { upload_url: 'https://api.kie.ai/api/file-stream-upload', aspect_ratio: '3:4', image_size: '4K' },
+      'gpt-image-2-image-to-image',
+    ],
+    [
+      'google_gemini_native',
+      { aspect_ratio: '1:1', canvas_size: '1024x1024' },
+      { aspect_ratio: '1:1', image_size: '4K' },
+      'gemini-3-pro-image-preview',
+    ],
     // An unknown provider is served as OpenAI, and keys of other providers go.
     ['someone-else', { image_size: '2K', canvas_size: '1536x1024' }, { aspect_ratio: '3:4', canvas_size: '1536x1024' }, 'gpt-image-2'],
   ])('%s keeps what is set and fills the rest', (provider, extra, expected, model) => {
@@ -25,11 +35,24 @@ describe('image provider defaults', () => {
   })
 
   it('restores what was on screen when switching away and back', () => {
-    const start = applyProviderDefaults(modelConfigOf({ provider: 'openai', base_url: 'https://own.example/v1', model: 'mine', api_key: 'k1', extra: { aspect_ratio: '9:16' } }))
+    const start = applyProviderDefaults(
+      modelConfigOf({
+        provider: 'openai',
+        base_url: 'https://own.example/v1',
+        model: 'mine',
+        api_key: 'k1',
+        extra: { aspect_ratio: '9:16' },
+      }),
+    )
     const kie = switchImageProvider(start, 'kie_gpt_image_2')
     expect(kie).toMatchObject({ provider: 'kie_gpt_image_2', base_url: 'https://api.kie.ai/api/v1/jobs/createTask', api_key: '' })
     const back = switchImageProvider(kie, 'openai')
-    expect(back).toMatchObject({ base_url: 'https://own.example/v1', model: 'mine', api_key: 'k1', extra: { aspect_ratio: '9:16', canvas_size: '1024x1536' } })
+    expect(back).toMatchObject({
+      base_url: 'https://own.example/v1',
+      model: 'mine',
+      api_key: 'k1',
+      extra: { aspect_ratio: '9:16', canvas_size: '1024x1536' },
+    })
   })
 })
 
@@ -56,7 +79,9 @@ describe('snapshots and numbers', () => {
   })
 
   it('converts typed numbers', () => {
-    expect(withNumbers({ ...modelConfigOf({}), timeout: '15', thinking_budget: '0' })).toMatchObject({ record: { timeout: 15, thinking_budget: 0 } })
+    expect(withNumbers({ ...modelConfigOf({}), timeout: '15', thinking_budget: '0' })).toMatchObject({
+      record: { timeout: 15, thinking_budget: 0 },
+    })
   })
 })
 

@@ -73,7 +73,13 @@ export interface ImageProviderEntry {
 }
 
 export const IMAGE_PROVIDERS: readonly ImageProviderEntry[] = [
-  { value: 'openai', label: 'OpenAI', baseUrl: OPENAI_BASE_URL, model: 'gpt-image-2', extra: { aspect_ratio: '3:4', canvas_size: '1024x1536' } },
+  {
+    value: 'openai',
+    label: 'OpenAI',
+    baseUrl: OPENAI_BASE_URL,
+    model: 'gpt-image-2',
+    extra: { aspect_ratio: '3:4', canvas_size: '1024x1536' },
+  },
   {
     value: 'kie_gpt_image_2',
     label: 'KIE',
@@ -111,13 +117,21 @@ function filled(value: unknown): boolean {
 /** Empty address and model take the provider's; `extra` holds exactly the provider's keys. */
 export function applyProviderDefaults(record: ModelConfig): ModelConfig {
   const provider = imageProviderOf(record.provider)
-  const extra = Object.fromEntries(Object.entries(provider.extra).map(([key, fallback]) => [key, filled(record.extra[key]) ? record.extra[key] : fallback]))
+  const extra = Object.fromEntries(
+    Object.entries(provider.extra).map(([key, fallback]) => [key, filled(record.extra[key]) ? record.extra[key] : fallback]),
+  )
   return { ...record, base_url: record.base_url || provider.baseUrl, model: record.model || provider.model, extra }
 }
 
 /** The current provider's fields kept in `provider_configs`, so switching back restores them. */
 export function withCurrentProviderStored(record: ModelConfig): ModelConfig {
-  const entry: ProviderEntry = { ...record.provider_configs[record.provider], base_url: record.base_url, model: record.model, api_key: record.api_key, extra: { ...record.extra } }
+  const entry: ProviderEntry = {
+    ...record.provider_configs[record.provider],
+    base_url: record.base_url,
+    model: record.model,
+    api_key: record.api_key,
+    extra: { ...record.extra },
+  }
   return { ...record, provider_configs: { ...record.provider_configs, [record.provider]: entry } }
 }
 

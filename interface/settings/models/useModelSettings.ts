@@ -59,7 +59,10 @@ function useModelRecord(snapshotOf: (record: ModelConfig) => unknown, afterRead:
   }
 
   /** Sends the record; a typed key stays on screen, since answers only show it masked. */
-  async function save(send: (body: Record<string, unknown>) => Promise<ModelAnswer>, prepare = (value: ModelConfig) => value): Promise<void> {
+  async function save(
+    send: (body: Record<string, unknown>) => Promise<ModelAnswer>,
+    prepare = (value: ModelConfig) => value,
+  ): Promise<void> {
     const read = withNumbers(prepare(record.value))
     if ('invalid' in read) throw new Error(`「${read.invalid}」不能为空或小于 ${read.min}`)
     saving.value = true

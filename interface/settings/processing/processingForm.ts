@@ -67,9 +67,16 @@ export function snapshotRecord(form: ProcessingForm): Record<string, unknown> {
     smart_crop_model_path: form.smart_crop_model_path,
     transnet_weights_path: form.transnet_weights_path,
     ...Object.fromEntries(
-      ['transnet_threshold', 'max_scene_duration', 'min_scene_count', 'min_laplacian', 'target_width', 'target_height', 'smart_crop_conf_thresh', 'smart_crop_expand_ratio'].map(
-        (field) => [field, numberOf(form[field as ProcessingNumberField])],
-      ),
+      [
+        'transnet_threshold',
+        'max_scene_duration',
+        'min_scene_count',
+        'min_laplacian',
+        'target_width',
+        'target_height',
+        'smart_crop_conf_thresh',
+        'smart_crop_expand_ratio',
+      ].map((field) => [field, numberOf(form[field as ProcessingNumberField])]),
     ),
   }
 }

@@ -47,9 +47,15 @@ describe('local pricing rule', () => {
 
   it('keeps other platforms and cleans the amount', () => {
     const store = storage()
-    store.setItem(PRICING_STORAGE_KEY, JSON.stringify({ pdd: { multi_account_price_decrement_enabled: true, multi_account_price_decrement_amount: '3' } }))
+    store.setItem(
+      PRICING_STORAGE_KEY,
+      JSON.stringify({ pdd: { multi_account_price_decrement_enabled: true, multi_account_price_decrement_amount: '3' } }),
+    )
     writePlatformPricing(store, 'qn', { multi_account_price_decrement_enabled: true, multi_account_price_decrement_amount: '¥1.5元' })
-    expect(readPlatformPricing(store, 'qn')).toEqual({ multi_account_price_decrement_enabled: true, multi_account_price_decrement_amount: '1.5' })
+    expect(readPlatformPricing(store, 'qn')).toEqual({
+      multi_account_price_decrement_enabled: true,
+      multi_account_price_decrement_amount: '1.5',
+    })
     expect(readPlatformPricing(store, 'pdd').multi_account_price_decrement_amount).toBe('3')
   })
 

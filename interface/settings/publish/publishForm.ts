@@ -27,7 +27,12 @@ export interface PricingRule {
   multi_account_price_decrement_amount: string
 }
 
-export const DEFAULT_CONTENT_RULES: ContentRules = { publish_seed_after_item: false, publish_search_after_item: false, detect_duplicate_video: true, topic_keyword: '' }
+export const DEFAULT_CONTENT_RULES: ContentRules = {
+  publish_seed_after_item: false,
+  publish_search_after_item: false,
+  detect_duplicate_video: true,
+  topic_keyword: '',
+}
 
 /** Digits and the first point only; the fallback when nothing is left. 12.3.4元 becomes 12.34. */
 export function cleanNumber(value: unknown, fallback: string): string {
@@ -38,7 +43,9 @@ export function cleanNumber(value: unknown, fallback: string): string {
 }
 
 export function splitPrices(value: unknown): string[] {
-  const parts = String(value ?? '').split(/[\s,，、]+/).filter(Boolean)
+  const parts = String(value ?? '')
+    .split(/[\s,，、]+/)
+    .filter(Boolean)
   return parts.length > 0 ? parts : ['888']
 }
 
@@ -107,7 +114,10 @@ function normalisedPricing(rule: Partial<PricingRule> | undefined): PricingRule 
  * replaced by a fresh object: otherwise the rule could never be saved again.
  */
 export function writePlatformPricing(storage: Pick<Storage, 'getItem' | 'setItem'>, platform: string, rule: PricingRule): PricingRule {
-  const written = normalisedPricing({ ...rule, multi_account_price_decrement_amount: cleanNumber(rule.multi_account_price_decrement_amount, '2') })
+  const written = normalisedPricing({
+    ...rule,
+    multi_account_price_decrement_amount: cleanNumber(rule.multi_account_price_decrement_amount, '2'),
+  })
   let stored: Record<string, unknown> = {}
   try {
     const parsed: unknown = JSON.parse(storage.getItem(PRICING_STORAGE_KEY) || '{}')

@@ -51,7 +51,10 @@ export function usePublishSettings() {
 
   const platformAccounts = computed(() => accounts.value.filter((account) => account.platform === platform.value))
   const selectedAccount = computed(
-    () => platformAccounts.value.find((account) => publishAccountKey(account) === selectedKeys.value[platform.value]) ?? platformAccounts.value[0] ?? null,
+    () =>
+      platformAccounts.value.find((account) => publishAccountKey(account) === selectedKeys.value[platform.value]) ??
+      platformAccounts.value[0] ??
+      null,
   )
   const supported = computed(() => !(platform.value === 'dy' && type.value === 'content'))
   const dirty = computed(() => !loading.value && (item.dirty.value || content.dirty.value || pricingSnapshot.dirty.value))
@@ -90,7 +93,8 @@ export function usePublishSettings() {
 
   function ensureAccountSelection(): void {
     const keys = platformAccounts.value.map(publishAccountKey)
-    if (!keys.includes(selectedKeys.value[platform.value] ?? '')) selectedKeys.value = { ...selectedKeys.value, [platform.value]: keys[0] ?? '' }
+    if (!keys.includes(selectedKeys.value[platform.value] ?? ''))
+      selectedKeys.value = { ...selectedKeys.value, [platform.value]: keys[0] ?? '' }
   }
 
   async function reload(): Promise<void> {
@@ -160,7 +164,9 @@ export function usePublishSettings() {
     await loadSettings()
   }
 
-  async function flipItem(field: 'save_as_draft' | 'put_in_warehouse' | 'enable_premium_sku' | 'enable_size_level_spec_code'): Promise<void> {
+  async function flipItem(
+    field: 'save_as_draft' | 'put_in_warehouse' | 'enable_premium_sku' | 'enable_size_level_spec_code',
+  ): Promise<void> {
     itemForm.value[field] = !itemForm.value[field]
     if (!(await save(true))) itemForm.value[field] = !itemForm.value[field]
   }
@@ -177,7 +183,10 @@ export function usePublishSettings() {
     pricing.value = { ...pricing.value, multi_account_price_decrement_enabled: written.multi_account_price_decrement_enabled }
     // The flag is saved; a typed amount stays pending.
     const before = pricingSnapshot.snapshot.value ? (JSON.parse(pricingSnapshot.snapshot.value) as PricingRule) : written
-    pricingSnapshot.snapshot.value = JSON.stringify({ ...before, multi_account_price_decrement_enabled: written.multi_account_price_decrement_enabled })
+    pricingSnapshot.snapshot.value = JSON.stringify({
+      ...before,
+      multi_account_price_decrement_enabled: written.multi_account_price_decrement_enabled,
+    })
   }
 
   onBeforeUnmount(() => void ++loadCounter)

@@ -31,7 +31,8 @@ export function isLocalAddress(address: string): boolean {
 /** First match wins: not connected, relay switched on, local address, reachable. */
 export function relayStatus(ready: boolean, serverInfo: unknown, baseUrl: string): RelayStatus {
   if (!ready) return { label: '未连接', detail: '先连接服务端', tone: 'red' }
-  if (relayRecord(serverInfo)?.enabled === true) return { label: '中转服务可用', detail: relayPublicUrl(serverInfo) || '已开启', tone: 'green' }
+  if (relayRecord(serverInfo)?.enabled === true)
+    return { label: '中转服务可用', detail: relayPublicUrl(serverInfo) || '已开启', tone: 'green' }
   if (isLocalAddress(baseUrl)) return { label: '本地直连', detail: '当前使用本地服务', tone: 'grey' }
   return { label: '公网可访问', detail: '当前通过服务地址连接', tone: 'green' }
 }

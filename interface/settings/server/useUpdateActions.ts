@@ -6,9 +6,7 @@ import { failureMessage, showSettingsResult } from '../saveStatus'
 
 export function useUpdateActions() {
   const backend = useBackendStore()
-  const busy = computed(
-    () => ['checking', 'downloading', 'installing'].includes(backend.clientUpdateStatus) || backend.isConnecting,
-  )
+  const busy = computed(() => ['checking', 'downloading', 'installing'].includes(backend.clientUpdateStatus) || backend.isConnecting)
 
   async function check(): Promise<void> {
     try {

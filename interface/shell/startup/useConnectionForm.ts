@@ -77,7 +77,11 @@ export function useConnectionForm() {
     } catch (error) {
       // A message the toast would drop (plain English from the network) falls back to the hint.
       const message = error instanceof Error ? error.message : ''
-      toast.show({ tone: 'danger', text: device ? '设备连接失败' : '管理员连接失败', detail: friendlyToastText(message, '') || CHECK_CREDENTIALS })
+      toast.show({
+        tone: 'danger',
+        text: device ? '设备连接失败' : '管理员连接失败',
+        detail: friendlyToastText(message, '') || CHECK_CREDENTIALS,
+      })
     } finally {
       submitting.value = false
     }

@@ -43,9 +43,7 @@ export function useClientUpdatePrompt() {
   // the prompt then stays away for that version until the next start.
   const installerReplacesClient = hostPlatform() === 'windows'
   const setAsideVersion = ref<string | null>(null)
-  const canGoOn = computed(
-    () => !installerReplacesClient && ['installing', 'saved', 'failed'].includes(backend.clientUpdateStatus),
-  )
+  const canGoOn = computed(() => !installerReplacesClient && ['installing', 'saved', 'failed'].includes(backend.clientUpdateStatus))
   /** What the prompt says after the hand-over, where the panel keeps running; empty otherwise. */
   const handOverText = computed(() => {
     if (installerReplacesClient) return ''

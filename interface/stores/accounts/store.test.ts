@@ -36,16 +36,23 @@ afterEach(() => vi.restoreAllMocks())
 describe('loading accounts', () => {
   it.each([
     { who: 'operator', args: [], expected: ['admin/qn:ops-qn', 'admin/pdd:shared', 'u-shop-a/qn:a-qn', 'u-shop-b/qn:b-qn'] },
-    { who: 'operator', args: [undefined, true], expected: ['admin/qn:ops-qn', 'admin/dy:ops-dy-off', 'admin/pdd:shared', 'u-shop-a/qn:a-qn', 'u-shop-b/qn:b-qn'] },
+    {
+      who: 'operator',
+      args: [undefined, true],
+      expected: ['admin/qn:ops-qn', 'admin/dy:ops-dy-off', 'admin/pdd:shared', 'u-shop-a/qn:a-qn', 'u-shop-b/qn:b-qn'],
+    },
     { who: 'operator', args: ['qn', true], expected: ['admin/qn:ops-qn', 'u-shop-a/qn:a-qn', 'u-shop-b/qn:b-qn'] },
     { who: 'operator', args: [undefined, true, 'u-shop-a'], expected: ['u-shop-a/qn:a-qn', 'admin/pdd:shared'] },
     { who: 'shop A', args: [undefined, true], expected: ['u-shop-a/qn:a-qn', 'admin/pdd:shared'] },
-  ] as Array<{ who: string; args: [string?, boolean?, string?]; expected: string[] }>)('$who with $args', async ({ who, args, expected }) => {
-    await (who === 'operator' ? asOperator() : asShopA())
-    const accounts = useAccountsStore()
-    await accounts.loadAccounts(...args)
-    expect(keysOf(accounts.accounts)).toEqual(expected)
-  })
+  ] as Array<{ who: string; args: [string?, boolean?, string?]; expected: string[] }>)(
+    '$who with $args',
+    async ({ who, args, expected }) => {
+      await (who === 'operator' ? asOperator() : asShopA())
+      const accounts = useAccountsStore()
+      await accounts.loadAccounts(...args)
+      expect(keysOf(accounts.accounts)).toEqual(expected)
+    },
+  )
 
   it("gives another space's copy without the shop password", async () => {
     await asShopA()
@@ -120,7 +127,9 @@ describe('reloading statuses', () => {
   }
 
   beforeEach(() =>
-    seedAccounts(Array.from({ length: 12 }, (_, index) => ({ platform: 'qn', id: `shop-${index}`, owner: index % 2 ? 'admin' : 'u-shop-a' }))),
+    seedAccounts(
+      Array.from({ length: 12 }, (_, index) => ({ platform: 'qn', id: `shop-${index}`, owner: index % 2 ? 'admin' : 'u-shop-a' })),
+    ),
   )
 
   it('operator: every workbench and login status, a few at a time', async () => {
@@ -173,7 +182,15 @@ describe('sessions', () => {
   it('a blocked workbench opens once its task is interrupted', async () => {
     await asOperator()
     const task = taskQueueOf(backend.sim.state).add(
-      { type: 'publish-item', title: '冬季新款', status: 'processing', platform: 'qn', account: 'ops-qn', user_id: 'admin', user_display_name: '管理员' },
+      {
+        type: 'publish-item',
+        title: '冬季新款',
+        status: 'processing',
+        platform: 'qn',
+        account: 'ops-qn',
+        user_id: 'admin',
+        user_display_name: '管理员',
+      },
       false,
     )
     const accounts = useAccountsStore()
@@ -195,7 +212,10 @@ describe('sessions', () => {
     await vi.waitUntil(async () => (await accounts.loadLoginStatus('dy', '新店 01').catch(() => null))?.status === 'captcha_required', {
       timeout: 3000,
     })
-    expect(await accounts.submitLoginCaptcha('dy', '新店 01', '000000')).toMatchObject({ status: 'captcha_required', captcha_error: '验证码错误，请重新输入' })
+    expect(await accounts.submitLoginCaptcha('dy', '新店 01', '000000')).toMatchObject({
+      status: 'captcha_required',
+      captcha_error: '验证码错误，请重新输入',
+    })
     expect(await accounts.submitLoginCaptcha('dy', '新店 01', '246810')).toMatchObject({ status: 'success' })
     expect(await saving).toMatchObject({ id: '新店 01', user_id: 'u-shop-a' })
     expect(keysOf(accounts.accounts)).toContain('u-shop-a/dy:新店 01')
@@ -212,20 +232,26 @@ describe('the bound of adding an enabled account', () => {
   it.each([
     { name: 'a code typed after the default bound has passed', code: '246810', expected: { id: '慢店', user_id: 'u-shop-a' } },
     { name: 'no code at all, until the server stops waiting for one', code: null, expected: '验证码等待超时，请重新登录' },
-  ])('$name ends with the server’s outcome, not a time-out', async ({ code, expected }) => {
-    await asShopA()
-    const accounts = useAccountsStore()
-    const saving = accounts.saveAccount({ id: '慢店', platform: 'qn', username: 'slow', password: 'pw', enabled: true }).then(
-      (created) => created,
-      (error: Error) => error.message,
-    )
-    await vi.waitUntil(async () => (await accounts.loadLoginStatus('qn', '慢店').catch(() => null))?.status === 'captcha_required', { timeout: 3000 })
-    if (code) {
-      await new Promise((resolve) => setTimeout(resolve, 2000))
-      await accounts.submitLoginCaptcha('qn', '慢店', code)
-    }
-    const outcome = await saving
-    if (typeof expected === 'string') expect(outcome).toBe(expected)
-    else expect(outcome).toMatchObject(expected)
-  }, 15000)
+  ])(
+    '$name ends with the server’s outcome, not a time-out',
+    async ({ code, expected }) => {
+      await asShopA()
+      const accounts = useAccountsStore()
+      const saving = accounts.saveAccount({ id: '慢店', platform: 'qn', username: 'slow', password: 'pw', enabled: true }).then(
+        (created) => created,
+        (error: Error) => error.message,
+      )
+      await vi.waitUntil(async () => (await accounts.loadLoginStatus('qn', '慢店').catch(() => null))?.status === 'captcha_required', {
+        timeout: 3000,
+      })
+      if (code) {
+        await new Promise((resolve) => setTimeout(resolve, 2000))
+        await accounts.submitLoginCaptcha('qn', '慢店', code)
+      }
+      const outcome = await saving
+      if (typeof expected === 'string') expect(outcome).toBe(expected)
+      else expect(outcome).toMatchObject(expected)
+    },
+    15000,
+  )
 })

@@ -140,8 +140,7 @@ export const useAccountsStore = defineStore('accounts', () => {
   async function deleteAccount(platform: string, id: string, owner?: string): Promise<void> {
     await apiRequest(withQuery(accountPath(platform, id), ownerQuery(owner)), { method: 'DELETE' })
     // Without an owner the server deleted in the caller's own space, so only that row goes.
-    const ownSpace = (account: AccountRecord) =>
-      backend.isAdmin ? accountOwner(account) === OPERATOR_SPACE : !account.is_authorized_copy
+    const ownSpace = (account: AccountRecord) => (backend.isAdmin ? accountOwner(account) === OPERATOR_SPACE : !account.is_authorized_copy)
     const removed = (account: AccountRecord) =>
       account.platform === platform && account.id === id && (owner ? accountOwner(account) === owner : ownSpace(account))
     accounts.value = accounts.value.filter((account) => !removed(account))

@@ -93,7 +93,9 @@ describe('ai-image store', () => {
 
   it('percent-encodes template ids in update and delete paths', async () => {
     const fetchSpy = vi.spyOn(globalThis, 'fetch')
-    await useAiImageStore().deleteTemplate('a/b c').catch(() => undefined)
+    await useAiImageStore()
+      .deleteTemplate('a/b c')
+      .catch(() => undefined)
     expect(String(fetchSpy.mock.calls[0][0])).toMatch(/\/ai-image\/templates\/a%2Fb%20c$/)
   })
 })

@@ -61,9 +61,7 @@ export const useAiImageStore = defineStore('ai-image', () => {
     try {
       const answer = await apiRequest<unknown>('/ai-image/templates')
       if (!isPlainRecord(answer) || !Array.isArray(answer.templates)) throw new UnreadableAnswerError('模板列表')
-      let list = answer.templates.filter(
-        (entry): entry is AiImageTemplate => isPlainRecord(entry) && typeof entry.id === 'string',
-      )
+      let list = answer.templates.filter((entry): entry is AiImageTemplate => isPlainRecord(entry) && typeof entry.id === 'string')
       if (options.enabledOnly) list = list.filter((template) => template.enabled !== false)
       if (options.includePreviewUrls || options.includeCharacterReferenceUrls) {
         try {

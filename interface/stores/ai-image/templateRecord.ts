@@ -44,7 +44,11 @@ export function pathsToSign(templates: readonly AiImageTemplate[], options: Temp
 }
 
 /** Copies with the signed links filled in; `links` may lack paths the server did not sign. */
-export function withSignedLinks(templates: readonly AiImageTemplate[], links: Map<string, string>, options: TemplateLoadOptions): AiImageTemplate[] {
+export function withSignedLinks(
+  templates: readonly AiImageTemplate[],
+  links: Map<string, string>,
+  options: TemplateLoadOptions,
+): AiImageTemplate[] {
   return templates.map((template) => {
     const copy = { ...template }
     if (options.includePreviewUrls) copy.preview_url = template.preview_path ? (links.get(template.preview_path) ?? '') : ''

@@ -10,7 +10,11 @@ describe('processing configuration', () => {
     ['smart cropping missing', { smart_crop_enabled: undefined }, { smart_crop_enabled: true }],
     ['smart cropping off', { smart_crop_enabled: false }, { smart_crop_enabled: false }],
     ['smart cropping as a falsy non-boolean', { smart_crop_enabled: 0 }, { smart_crop_enabled: true }],
-    ['texts missing or null', { output_dir: null, smart_crop_model_path: 'models/pose.pt' }, { output_dir: '', smart_crop_model_path: 'models/pose.pt' }],
+    [
+      'texts missing or null',
+      { output_dir: null, smart_crop_model_path: 'models/pose.pt' },
+      { output_dir: '', smart_crop_model_path: 'models/pose.pt' },
+    ],
   ])('normalises an answer with %s over the defaults', (_case, answer, differences) => {
     expect(normalizeProcessingConfig(answer)).toEqual({ ...defaultProcessingConfig(), ...differences })
   })
@@ -26,6 +30,12 @@ describe('processing configuration', () => {
     }
     const cleaned = cleanProcessingConfig(typed)
     expect(Object.keys(cleaned).sort()).toEqual(Object.keys(defaultProcessingConfig()).sort())
-    expect(cleaned).toMatchObject({ output_dir: 'D:/exports', transnet_weights_path: 'weights', target_width: 1080, min_scene_count: 0, smart_crop_enabled: true })
+    expect(cleaned).toMatchObject({
+      output_dir: 'D:/exports',
+      transnet_weights_path: 'weights',
+      target_width: 1080,
+      min_scene_count: 0,
+      smart_crop_enabled: true,
+    })
   })
 })

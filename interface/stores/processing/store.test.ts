@@ -18,7 +18,9 @@ let picture: string
 beforeAll(async () => {
   sim = await startTestSim()
   adoptConnection({ baseUrl: sim.url, token: sim.state.operatorToken, authMode: 'admin' })
-  const bytes = await sharp({ create: { width: 320, height: 200, channels: 3, background: '#c0ffee' } }).jpeg().toBuffer()
+  const bytes = await sharp({ create: { width: 320, height: 200, channels: 3, background: '#c0ffee' } })
+    .jpeg()
+    .toBuffer()
   const form = new FormData()
   form.append('files', new File([new Uint8Array(bytes)], 'sample.jpg', { type: 'image/jpeg' }))
   picture = (await uploadFiles(form)).files[0].path
@@ -38,7 +40,17 @@ afterEach(() => {
 })
 
 function jobRequest(fields: Partial<ProcessingJobRequest> = {}): ProcessingJobRequest {
-  return { platform: 'qn', source_paths: [picture], crop_priority: 'top', watermark: '', flip: false, transparent_bg: false, slideshow: false, smart_sort: false, ...fields }
+  return {
+    platform: 'qn',
+    source_paths: [picture],
+    crop_priority: 'top',
+    watermark: '',
+    flip: false,
+    transparent_bg: false,
+    slideshow: false,
+    smart_sort: false,
+    ...fields,
+  }
 }
 
 /** Polls the store has scheduled since the spy was installed. */
@@ -147,7 +159,10 @@ describe('start', () => {
   it('the latest start wins the screen, also over one still being created, and polling follows it', async () => {
     const processing = useProcessingStore()
     const first = await processing.start(jobRequest())
-    const [second, third] = await Promise.all([processing.start(jobRequest({ crop_priority: 'bottom' })), processing.start(jobRequest({ crop_priority: 'center' }))])
+    const [second, third] = await Promise.all([
+      processing.start(jobRequest({ crop_priority: 'bottom' })),
+      processing.start(jobRequest({ crop_priority: 'center' })),
+    ])
     expect(new Set([first!.id, second!.id, third!.id]).size).toBe(3)
     expect(processing.currentJob?.id).toBe(third!.id)
     await eventually(() => processing.currentJob?.status === 'completed', 8000)

@@ -161,7 +161,11 @@ describe('full load', () => {
   it('drops list entries and events that are not task records', async () => {
     const tasks = useTasksStore()
     const kept = await simTask({ title: '正常任务' })
-    await simControl(sim, 'faults', { kind: 'answer', path: '/tasks', body: [kept, null, 7, { title: '没有编号' }, { id: '12' }, { id: -1 }, [kept]] })
+    await simControl(sim, 'faults', {
+      kind: 'answer',
+      path: '/tasks',
+      body: [kept, null, 7, { title: '没有编号' }, { id: '12' }, { id: -1 }, [kept]],
+    })
     await tasks.refresh()
     expect(tasks.tasks.map((task) => task.id)).toEqual([kept.id])
     for (const bad of [null, 'x', { id: 0 }, { id: 1.5 }, { title: '没有编号' }]) {
@@ -239,13 +243,16 @@ describe('applyRealtimeTask', () => {
     { from: 'processing', to: 'failed', justCompleted: false, chimes: 0, failureTones: 1 },
     { from: 'debugging', to: 'failed', justCompleted: false, chimes: 0, failureTones: 0 },
     { from: 'processing', to: 'cancelled', justCompleted: false, chimes: 0, failureTones: 0 },
-  ])('$from → $to returns $justCompleted with $chimes chime(s) and $failureTones failure tone(s)', ({ from, to, justCompleted, chimes, failureTones }) => {
-    const tasks = useTasksStore()
-    tasks.applyRealtimeTask(stored(from))
-    expect(tasks.applyRealtimeTask(stored(to, '2026-05-01 10:00:01'))).toBe(justCompleted)
-    // A chime is four notes, a failure tone two; cuesHeard counts their first notes.
-    expect(cuesHeard()).toEqual({ chimes, failureTones })
-  })
+  ])(
+    '$from → $to returns $justCompleted with $chimes chime(s) and $failureTones failure tone(s)',
+    ({ from, to, justCompleted, chimes, failureTones }) => {
+      const tasks = useTasksStore()
+      tasks.applyRealtimeTask(stored(from))
+      expect(tasks.applyRealtimeTask(stored(to, '2026-05-01 10:00:01'))).toBe(justCompleted)
+      // A chime is four notes, a failure tone two; cuesHeard counts their first notes.
+      expect(cuesHeard()).toEqual({ chimes, failureTones })
+    },
+  )
 
   it('plays nothing with sound switched off', () => {
     const tasks = useTasksStore()

@@ -117,9 +117,12 @@ export const useTasksStore = defineStore('tasks', () => {
       // Both are waited for, so `loading` covers the whole load even when one fails early.
       const [dashboardLoad, listLoad] = await Promise.allSettled([
         untilAborted(refreshDashboard(), options.signal),
-        apiRequest<string>('/tasks', { timeoutMs: READ_TIMEOUT_MS, totalTimeoutMs: READ_TOTAL_TIMEOUT_MS, signal: options.signal, asText: true }).then((text) =>
-          listReader.read(text),
-        ),
+        apiRequest<string>('/tasks', {
+          timeoutMs: READ_TIMEOUT_MS,
+          totalTimeoutMs: READ_TOTAL_TIMEOUT_MS,
+          signal: options.signal,
+          asText: true,
+        }).then((text) => listReader.read(text)),
       ])
       if (dashboardLoad.status === 'rejected') throw dashboardLoad.reason
       if (listLoad.status === 'rejected') throw listLoad.reason

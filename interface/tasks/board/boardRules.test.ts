@@ -29,10 +29,21 @@ describe('log text', () => {
       case: 'every detail, with the raw message, error type and stack',
       entries: [
         {
-          created_at: '2024-05-01 08:09:10', level: 'ERROR', stage: 'publish', message: '上传失败', source: 'worker',
+          created_at: '2024-05-01 08:09:10',
+          level: 'ERROR',
+          stage: 'publish',
+          message: '上传失败',
+          source: 'worker',
           details: {
-            duration_ms: 1200, since_previous_ms: 0, function: 'upload', line: '42', action: 'click', result: 'timeout',
-            原始信息: 'upload timed out', 错误类型: 'TimeoutError', 堆栈: 'at upload (a.ts:42)\n\nat run (b.ts:7)\n',
+            duration_ms: 1200,
+            since_previous_ms: 0,
+            function: 'upload',
+            line: '42',
+            action: 'click',
+            result: 'timeout',
+            原始信息: 'upload timed out',
+            错误类型: 'TimeoutError',
+            堆栈: 'at upload (a.ts:42)\n\nat run (b.ts:7)\n',
           },
         },
       ],
@@ -70,8 +81,14 @@ describe('floating placement', () => {
   })
 
   it.each([
-    [{ x: 10, y: 10 }, { x: 24, y: 26 }],
-    [{ x: 1200, y: 800 }, { x: 940, y: 680 }],
+    [
+      { x: 10, y: 10 },
+      { x: 24, y: 26 },
+    ],
+    [
+      { x: 1200, y: 800 },
+      { x: 940, y: 680 },
+    ],
   ])('error tooltip at %j sits at %j', (pointer, expected) => {
     expect(errorTooltipPosition(pointer, viewport)).toEqual(expected)
   })

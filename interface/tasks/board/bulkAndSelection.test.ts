@@ -44,9 +44,21 @@ describe('row selection', () => {
     { case: 'a plain click clears and sets the anchor', start: { ids: new Set([50]), anchor: 50 }, id: 30, gesture: plain, selected: [] },
     { case: 'Ctrl adds a row', start: { ids: new Set([50]), anchor: 50 }, id: 30, gesture: ctrl, selected: [50, 30] },
     { case: 'Ctrl removes a selected row', start: { ids: new Set([50, 30]), anchor: 50 }, id: 30, gesture: ctrl, selected: [50] },
-    { case: 'Shift selects from the anchor, either way', start: { ids: new Set<number>(), anchor: 20 }, id: 40, gesture: shift, selected: [40, 30, 20] },
+    {
+      case: 'Shift selects from the anchor, either way',
+      start: { ids: new Set<number>(), anchor: 20 },
+      id: 40,
+      gesture: shift,
+      selected: [40, 30, 20],
+    },
     { case: 'Shift without an anchor selects the row', start: EMPTY_SELECTION, id: 30, gesture: shift, selected: [30] },
-    { case: 'Ctrl+Shift adds the range', start: { ids: new Set([10]), anchor: 50 }, id: 40, gesture: { shift: true, toggle: true }, selected: [50, 40, 10] },
+    {
+      case: 'Ctrl+Shift adds the range',
+      start: { ids: new Set([10]), anchor: 50 },
+      id: 40,
+      gesture: { shift: true, toggle: true },
+      selected: [50, 40, 10],
+    },
   ])('$case', ({ start, id, gesture, selected }) => {
     expect(ids(clickRow(start, order, id, gesture))).toEqual(selected)
   })

@@ -1,11 +1,22 @@
 import { describe, expect, it } from 'vitest'
 import { createNoticeGate, queueNotice, type QueueNoticeInputs } from './queueNotice'
 
-const healthy: QueueNoticeInputs = { storeError: null, status: 'ready', realtimeStatus: 'connected', workerState: 'running', queuedCount: 0 }
+const healthy: QueueNoticeInputs = {
+  storeError: null,
+  status: 'ready',
+  realtimeStatus: 'connected',
+  workerState: 'running',
+  queuedCount: 0,
+}
 
 describe('queue notice', () => {
   it.each<[string, Partial<QueueNoticeInputs>, string | null, string | null]>([
-    ['a load failure wins over everything', { storeError: 'Failed to fetch', status: 'failed', workerState: 'unknown' }, '服务端连接不上，请确认服务已启动。', 'danger'],
+    [
+      'a load failure wins over everything',
+      { storeError: 'Failed to fetch', status: 'failed', workerState: 'unknown' },
+      '服务端连接不上，请确认服务已启动。',
+      'danger',
+    ],
     ['a blank load failure uses the fallback', { storeError: '  ' }, '队列加载失败，请检查服务连接。', 'danger'],
     ['connecting', { status: 'connecting', realtimeStatus: 'failed' }, '服务端连接中', 'neutral'],
     ['not yet connecting', { status: 'idle' }, '服务端连接中', 'neutral'],

@@ -10,16 +10,27 @@ const rules = createTaskRowRules(ref(Date.now()), new Set())
 const operator = { showBrowserMode: true, showTaskOwner: true }
 
 function badgeLine(task: Partial<TaskRecord>, options = operator): string[] {
-  return taskRowBadges({ id: 1, ...task }, rules, options).map((badge) => [badge.key, badge.prefix ?? '', badge.text, badge.title ?? ''].join('|'))
+  return taskRowBadges({ id: 1, ...task }, rules, options).map((badge) =>
+    [badge.key, badge.prefix ?? '', badge.text, badge.title ?? ''].join('|'),
+  )
 }
 
 describe('badge line', () => {
   it('shows every badge of a full content task in order', () => {
     expect(
       badgeLine({
-        type: 'publish-content', platform: 'dy', account: 'dy-shop', published_content_types: ['种草'],
-        content_image_groups: [['a.jpg'], ['b.jpg']], item_ids: ['1', '2'], price: '59,69', shipping_time: '48',
-        merchant_code: 'A1', headed: true, user_id: 'u-a', user_display_name: '华东店铺组',
+        type: 'publish-content',
+        platform: 'dy',
+        account: 'dy-shop',
+        published_content_types: ['种草'],
+        content_image_groups: [['a.jpg'], ['b.jpg']],
+        item_ids: ['1', '2'],
+        price: '59,69',
+        shipping_time: '48',
+        merchant_code: 'A1',
+        headed: true,
+        user_id: 'u-a',
+        user_display_name: '华东店铺组',
       }),
     ).toEqual([
       'account||dy-shop|账号：dy-shop；平台：抖店',
@@ -37,10 +48,30 @@ describe('badge line', () => {
   })
 
   it.each([
-    ['a bare item task for a non-operator', {}, { showBrowserMode: false, showTaskOwner: false }, ['account||未指定|账号：未指定；平台：-', 'kind||发布商品|']],
-    ['an operator sees headless mode', { account: 'qn-1', platform: 'qn' }, operator, ['account||qn-1|账号：qn-1；平台：淘宝', 'kind||发布商品|', 'browser|||无头模式 (后台静默运行)']],
-    ['the operator space never shows an owner', { user_id: 'admin', user_display_name: '运营' }, { showBrowserMode: false, showTaskOwner: true }, ['account||未指定|账号：未指定；平台：-', 'kind||发布商品|']],
-    ['an item task with a video group of empty paths', { content_video_groups: [['']] }, { showBrowserMode: false, showTaskOwner: false }, ['account||未指定|账号：未指定；平台：-', 'kind||发布商品|', 'has-video|||包含视频']],
+    [
+      'a bare item task for a non-operator',
+      {},
+      { showBrowserMode: false, showTaskOwner: false },
+      ['account||未指定|账号：未指定；平台：-', 'kind||发布商品|'],
+    ],
+    [
+      'an operator sees headless mode',
+      { account: 'qn-1', platform: 'qn' },
+      operator,
+      ['account||qn-1|账号：qn-1；平台：淘宝', 'kind||发布商品|', 'browser|||无头模式 (后台静默运行)'],
+    ],
+    [
+      'the operator space never shows an owner',
+      { user_id: 'admin', user_display_name: '运营' },
+      { showBrowserMode: false, showTaskOwner: true },
+      ['account||未指定|账号：未指定；平台：-', 'kind||发布商品|'],
+    ],
+    [
+      'an item task with a video group of empty paths',
+      { content_video_groups: [['']] },
+      { showBrowserMode: false, showTaskOwner: false },
+      ['account||未指定|账号：未指定；平台：-', 'kind||发布商品|', 'has-video|||包含视频'],
+    ],
   ])('%s', (_case, task, options, expected) => {
     expect(badgeLine(task, options)).toEqual(expected)
   })

@@ -58,7 +58,11 @@ describe('row texts', () => {
   })
 
   it.each([
-    ['published forms win', { type: 'publish-content', published_content_types: ['种草', '短视频'], content_type: '搜推' }, ['种草', '短视频']],
+    [
+      'published forms win',
+      { type: 'publish-content', published_content_types: ['种草', '短视频'], content_type: '搜推' },
+      ['种草', '短视频'],
+    ],
     ['the requested form otherwise', { type: 'publish-content', published_content_types: [], content_type: '搜推' }, ['搜推']],
     ['none for item tasks', { type: 'publish-item', content_type: '种草' }, []],
   ])('content forms: %s', (_case, fields, expected) => {

@@ -36,7 +36,9 @@ export function formatTaskDate(value: string | null | undefined): string {
 }
 
 export function taskPriceLabel(task: TaskRecord): string {
-  const parts = textOf(task.price).split(/[\s,，、]+/).filter(Boolean)
+  const parts = textOf(task.price)
+    .split(/[\s,，、]+/)
+    .filter(Boolean)
   return parts.length >= 2 ? parts.join(' - ') : (parts[0] ?? '')
 }
 

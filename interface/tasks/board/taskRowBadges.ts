@@ -7,8 +7,7 @@ import { accountClass, contentFormClass } from './rowTones'
 import { derivedContentForm, folderCount, hasVideo, pictureCount, videoCount } from './taskCounts'
 import type { TaskRowRules } from './taskRowRules'
 
-export type BadgeIcon =
-  | 'sprout' | 'item' | 'video' | 'picture' | 'folder' | 'bag' | 'truck' | 'barcode' | 'eye' | 'eye-off' | 'users'
+export type BadgeIcon = 'sprout' | 'item' | 'video' | 'picture' | 'folder' | 'bag' | 'truck' | 'barcode' | 'eye' | 'eye-off' | 'users'
 
 export interface RowBadge {
   key: string

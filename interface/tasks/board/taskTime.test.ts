@@ -13,7 +13,11 @@ describe('elapsed time', () => {
     ['running, not yet started', { status: 'processing' }, ''],
     ['debugging, still open', { status: 'debugging', started_at: '2024-05-01 11:59:00' }, '01:00'],
     ['debugging, ended', { status: 'debugging', started_at: '2024-05-01 11:00:00', completed_at: '2024-05-01 11:00:30' }, '00:30'],
-    ['completed, end from completed_at', { status: 'completed', started_at: '2024-05-01 11:00:00', completed_at: '2024-05-01 11:10:00', updated_at: '2024-05-01 11:50:00' }, '10:00'],
+    [
+      'completed, end from completed_at',
+      { status: 'completed', started_at: '2024-05-01 11:00:00', completed_at: '2024-05-01 11:10:00', updated_at: '2024-05-01 11:50:00' },
+      '10:00',
+    ],
     ['success, end from updated_at', { status: 'success', started_at: '2024-05-01 11:00:00', updated_at: '2024-05-01 11:00:09' }, '00:09'],
     ['completed without an end', { status: 'completed', started_at: '2024-05-01 11:00:00' }, ''],
     ['failed, end before start', { status: 'failed', started_at: '2024-05-01 11:00:00', completed_at: '2024-05-01 10:00:00' }, ''],

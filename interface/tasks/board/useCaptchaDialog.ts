@@ -17,7 +17,9 @@ export function useCaptchaDialog() {
   const error = ref('')
 
   const waitingTask = computed(() =>
-    backend.isAdmin ? null : (tasks.tasks.find((candidate) => candidate.status === 'processing' && candidate.captcha_required === true) ?? null),
+    backend.isAdmin
+      ? null
+      : (tasks.tasks.find((candidate) => candidate.status === 'processing' && candidate.captcha_required === true) ?? null),
   )
   const canSubmit = computed(() => /^\d{6}$/.test(code.value.trim()) && !submitting.value)
 

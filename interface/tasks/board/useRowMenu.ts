@@ -21,11 +21,10 @@ export function useRowMenu(logCollectionEnabled: Ref<boolean>) {
     }
     openingEvent = event
     returnFocus = document.activeElement as HTMLElement | null
-    const position = rowMenuPosition(
-      { x: event.clientX, y: event.clientY },
-      showsLogEntry(task, logCollectionEnabled.value),
-      { width: window.innerWidth, height: window.innerHeight },
-    )
+    const position = rowMenuPosition({ x: event.clientX, y: event.clientY }, showsLogEntry(task, logCollectionEnabled.value), {
+      width: window.innerWidth,
+      height: window.innerHeight,
+    })
     menu.value = { ...position, task }
   }
 

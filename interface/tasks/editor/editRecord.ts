@@ -12,7 +12,9 @@ export type TaskEditForm = Omit<TaskEditRecord, 'content_image_groups' | 'smart_
 
 /** Blanks and commas, ASCII or full-width, separate the entries of a list kept as one text. */
 export function splitListText(value: unknown): string[] {
-  return textOf(value).split(/[\s,，]+/).filter(Boolean)
+  return textOf(value)
+    .split(/[\s,，]+/)
+    .filter(Boolean)
 }
 
 function texts(value: unknown): string[] {
@@ -34,7 +36,11 @@ export function withCodeMark(code: string): string {
 }
 
 /** The SKU count: at least one card for goods, none for content. */
-export function skuCountOf(kind: TaskKind, lists: Pick<TaskEditForm, 'colors' | 'price' | 'merchant_code' | 'sku_images'>, previewCount = 0): number {
+export function skuCountOf(
+  kind: TaskKind,
+  lists: Pick<TaskEditForm, 'colors' | 'price' | 'merchant_code' | 'sku_images'>,
+  previewCount = 0,
+): number {
   if (kind !== 'publish-item') return 0
   return Math.max(1, lists.colors.length, lists.price.length, lists.merchant_code.length, lists.sku_images.length, previewCount)
 }
@@ -81,7 +87,8 @@ export function editFormOf(task: TaskRecord, isAdmin: boolean): TaskEditForm {
 
 /** Picture groups of a content task are rebuilt from its pictures by the sizes they had. */
 export function pictureGroupSizesOf(task: TaskRecord): number[] | null {
-  if (taskKindOf(task.type) !== 'publish-content' || !Array.isArray(task.content_image_groups) || task.content_image_groups.length === 0) return null
+  if (taskKindOf(task.type) !== 'publish-content' || !Array.isArray(task.content_image_groups) || task.content_image_groups.length === 0)
+    return null
   return task.content_image_groups.map((group) => texts(group).length)
 }
 

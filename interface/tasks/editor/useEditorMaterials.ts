@@ -78,7 +78,8 @@ export function useEditorMaterials(form: TaskEditForm, editable: () => boolean, 
         form.input_paths = [...form.input_paths, ...paths]
         void loadPreviews()
       } catch (error) {
-        if (generation === uploadGeneration) uploadError.value = error instanceof Error && error.message ? error.message : MATERIAL_UPLOAD_FAILED
+        if (generation === uploadGeneration)
+          uploadError.value = error instanceof Error && error.message ? error.message : MATERIAL_UPLOAD_FAILED
       } finally {
         // A count from an earlier session must not lower the count of this one.
         if (generation === uploadGeneration) uploadingCount.value = Math.max(0, uploadingCount.value - named.length)

@@ -179,5 +179,23 @@ export function useEditorSkus(form: TaskEditForm, kind: () => TaskKind, editable
     pasteIndex.value = null
   }
 
-  return { slots, count, previews, uploading, error, dragIndex, pasteIndex, load, setColors, setPrices, setCodes, add, remove, move, setPicture, removePicture, reset }
+  return {
+    slots,
+    count,
+    previews,
+    uploading,
+    error,
+    dragIndex,
+    pasteIndex,
+    load,
+    setColors,
+    setPrices,
+    setCodes,
+    add,
+    remove,
+    move,
+    setPicture,
+    removePicture,
+    reset,
+  }
 }

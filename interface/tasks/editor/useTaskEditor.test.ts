@@ -64,7 +64,7 @@ describe('task editor', () => {
     expect(editor.form.input_paths).toEqual(['uploads/demo/main-01.jpg', 'uploads/demo/main-03.jpg'])
   })
 
-  it('offers only the accounts of the form\'s platform, even after another page loaded them all', async () => {
+  it("offers only the accounts of the form's platform, even after another page loaded them all", async () => {
     const { editor } = await editorOn({})
     const accounts = useAccountsStore()
     await accounts.loadAccounts(undefined, true)
@@ -79,7 +79,7 @@ describe('task editor', () => {
     expect(editor.accountChoices.value[0]).toBe('qn-flagship')
   })
 
-  it('follows the store\'s newer copy of the task and keeps what was typed; a running copy makes it read-only', async () => {
+  it("follows the store's newer copy of the task and keeps what was typed; a running copy makes it read-only", async () => {
     const { editor, task } = await editorOn({})
     editor.form.title = '改过的标题'
     useTasksStore().applyRealtimeTask({ ...task, status: 'processing', updated_at: '2999-01-01 00:00:00' })
@@ -123,18 +123,46 @@ describe('task editor', () => {
       price: '79',
       edits: [['move', 1, 0], ['add'], ['price', 2, '85'], ['price', 0, '69']],
       stored: '69 79 85',
-      reread: [['蓝', '69'], ['红', '79'], ['', '85']],
+      reread: [
+        ['蓝', '69'],
+        ['红', '79'],
+        ['', '85'],
+      ],
     },
-    { name: 'an unpriced last card stays unpriced', colors: ['红', '蓝'], price: '79', edits: [], stored: '79', reread: [['红', '79'], ['蓝', '']] },
+    {
+      name: 'an unpriced last card stays unpriced',
+      colors: ['红', '蓝'],
+      price: '79',
+      edits: [],
+      stored: '79',
+      reread: [
+        ['红', '79'],
+        ['蓝', ''],
+      ],
+    },
     {
       name: 'priced cards reordered',
       colors: ['红', '蓝', '绿'],
       price: '10 20 30',
       edits: [['move', 2, 0]],
       stored: '30 10 20',
-      reread: [['绿', '30'], ['红', '10'], ['蓝', '20']],
+      reread: [
+        ['绿', '30'],
+        ['红', '10'],
+        ['蓝', '20'],
+      ],
     },
-    { name: 'a middle card removed', colors: ['红', '蓝', '绿'], price: '10 20 30', edits: [['remove', 1]], stored: '10 30', reread: [['红', '10'], ['绿', '30']] },
+    {
+      name: 'a middle card removed',
+      colors: ['红', '蓝', '绿'],
+      price: '10 20 30',
+      edits: [['remove', 1]],
+      stored: '10 30',
+      reread: [
+        ['红', '10'],
+        ['绿', '30'],
+      ],
+    },
   ])('SKU prices: $name', async ({ colors, price, edits, refused, stored, reread }) => {
     const { editor, task } = await editorOn({ colors, price })
     const skus = editor.skus

@@ -52,8 +52,16 @@ export function useTaskEditor() {
 
   const editable = computed(() => isEditableTask(task.value))
   const kind = computed(() => taskKindOf(task.value?.type))
-  const materials = useEditorMaterials(form, () => editable.value, () => (reorderedByHand = true))
-  const skus = useEditorSkus(form, () => kind.value, () => editable.value)
+  const materials = useEditorMaterials(
+    form,
+    () => editable.value,
+    () => (reorderedByHand = true),
+  )
+  const skus = useEditorSkus(
+    form,
+    () => kind.value,
+    () => editable.value,
+  )
 
   const uploading = computed(() => materials.uploadingCount.value > 0 || skus.uploading.value.length > 0)
   const canSave = computed(() => editable.value && !saving.value && !uploading.value)

@@ -7,18 +7,26 @@ import TagInput from './TagInput.vue'
 function mountBound({ modelValue, ...props }: { modelValue: string[] } & Record<string, unknown>) {
   const tags = ref(modelValue)
   const emitted: string[][] = []
-  const Parent = defineComponent(() => () =>
-    h(TagInput, {
-      ...props,
-      modelValue: tags.value,
-      'onUpdate:modelValue': (next: string[]) => {
-        emitted.push(next)
-        tags.value = next
-      },
-    }),
+  const Parent = defineComponent(
+    () => () =>
+      h(TagInput, {
+        ...props,
+        modelValue: tags.value,
+        'onUpdate:modelValue': (next: string[]) => {
+          emitted.push(next)
+          tags.value = next
+        },
+      }),
   )
   const wrapper = mount(Parent)
-  return Object.assign(wrapper, { tags, emitted, setList: async (list: string[]) => { tags.value = list; await nextTick() } })
+  return Object.assign(wrapper, {
+    tags,
+    emitted,
+    setList: async (list: string[]) => {
+      tags.value = list
+      await nextTick()
+    },
+  })
 }
 
 const shownTags = (wrapper: ReturnType<typeof mountBound>) => wrapper.findAll('[data-tag]').map((tag) => tag.text())

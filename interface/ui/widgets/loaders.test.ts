@@ -38,7 +38,16 @@ describe('runLoaders', () => {
     const reports: Array<string | null> = []
     expect(await runLoaders([{ label: 'a', run: () => 1 }], (m) => reports.push(m))).toBe(true)
     expect(
-      await runLoaders([{ run: () => { throw new Error('坏了') } }], (m) => reports.push(m)),
+      await runLoaders(
+        [
+          {
+            run: () => {
+              throw new Error('坏了')
+            },
+          },
+        ],
+        (m) => reports.push(m),
+      ),
     ).toBe(false)
     expect(reports).toEqual([null, '工作台加载失败：坏了'])
   })
