@@ -1,7 +1,8 @@
-// Screenshots of the built panel against a sim with demo data, in both themes and two window sizes.
+// Screenshots of the built panel against a sim with demo data, in both themes and three window sizes.
 // Run: npx tsx e2e/browser/takeScreenshots.ts   (builds first, like the browser tests; KOVRA_E2E_REUSE_BUILD=1 skips it)
 // Writes build/screenshots/<page>-<theme>-<width>x<height>.png.
 import { mkdirSync } from 'node:fs'
+import sharp from 'sharp'
 import { fileURLToPath } from 'node:url'
 import { startTestSim } from '../../interface/testing/sim'
 import buildInterface from './globalSetup'
@@ -12,12 +13,28 @@ import { E2E_INTERFACE_DIR, RECORDING_HOST_SCRIPT } from './e2ePaths'
 const OUT = fileURLToPath(new URL('../../build/screenshots', import.meta.url))
 const SIZES = [
   { width: 1280, height: 820 },
-  { width: 980, height: 680 },
+  { width: 1024, height: 700 },
+  { width: 1600, height: 1000 },
 ]
 const THEMES = ['dark', 'light'] as const
 
+/** Pictures of a few colours, so tiles can be told apart. */
+async function pictures(count: number) {
+  const colours = ['#4a7bd0', '#d07a4a', '#4ad08c', '#b04ad0', '#d0c24a', '#4ac6d0']
+  return Promise.all(
+    Array.from({ length: count }, async (_, index) => ({
+      name: `素材-${index + 1}.png`,
+      mimeType: 'image/png',
+      buffer: await sharp({ create: { width: 320, height: 240, channels: 3, background: colours[index % colours.length] } })
+        .png()
+        .toBuffer(),
+    })),
+  )
+}
+
 async function main(): Promise<void> {
   mkdirSync(OUT, { recursive: true })
+  const files = await pictures(6)
   await buildInterface()
   const sim = await startTestSim({ speed: 1 })
   const web = await serveBuild(E2E_INTERFACE_DIR)
@@ -55,6 +72,22 @@ async function main(): Promise<void> {
         await page.goto(`${web.url}/tasks`)
         await page.waitForTimeout(2000)
         await page.screenshot({ path: name('tasks') })
+
+        await page.getByRole('listbox', { name: '任务列表' }).getByRole('option').first().dblclick()
+        await page.getByRole('dialog').waitFor()
+        await page.waitForTimeout(1200)
+        await page.screenshot({ path: name('task-editor') })
+        await page.keyboard.press('Escape')
+
+        await page.goto(`${web.url}/new/publish-item`)
+        await page.locator('[data-new-task-flow]:visible [data-local-drop-zone] input[type="file"]').setInputFiles(files)
+        await page.waitForTimeout(1200)
+        await page.screenshot({ path: name('new-task-materials') })
+
+        await page.goto(`${web.url}/processor`)
+        await page.locator('[data-processor-drop-zone] input[type="file"]').setInputFiles(files.slice(0, 4))
+        await page.waitForTimeout(1200)
+        await page.screenshot({ path: name('processor') })
 
         for (const tab of ['server', 'processing', 'developer']) {
           await page.goto(`${web.url}/settings?tab=${tab}`)
