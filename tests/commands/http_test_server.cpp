@@ -134,7 +134,8 @@ Route generated(GeneratedBody body) {
     constexpr std::size_t kPiece = 64 * 1024;
     for (std::uint64_t offset = 0; offset < end; offset += kPiece) {
       if (offset > 0 && body.pause_between_pieces.count() > 0) std::this_thread::sleep_for(body.pause_between_pieces);
-      const std::string piece = generated_bytes(offset, static_cast<size_t>(std::min<std::uint64_t>(kPiece, end - offset)));
+      const std::string piece =
+          generated_bytes(offset, static_cast<size_t>(std::min<std::uint64_t>(kPiece, end - offset)));
       if (!(body.chunked ? out.chunk(piece) : out.raw(piece))) return;
     }
     if (body.chunked && !body.cut_after) out.last_chunk();
