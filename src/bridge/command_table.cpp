@@ -5,7 +5,7 @@
 
 namespace kovra::bridge {
 
-CommandTable program_commands(commands::HostEventSink events) {
+CommandTable program_commands(const commands::HostEventSink& events) {
   return {
       {"get_default_download_dir", {commands::get_default_download_dir, false}},
       {"export_processing_results",

@@ -32,12 +32,12 @@ class ExportTest : public ::testing::Test {
     for (const json& file : files) list.push_back(file);
     return request(output_dir, std::move(list));
   }
-  json file(const std::string& path, std::optional<std::string> name = std::nullopt) {
+  json file(const std::string& path, std::optional<std::string> name = std::nullopt) const {
     json entry = {{"url", server.url(path)}};
     if (name) entry["fileName"] = *name;
     return entry;
   }
-  std::string dir(std::string_view name = "out") { return (temp / name).string(); }
+  std::string dir(std::string_view name = "out") const { return (temp / name).string(); }
   std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -85,6 +85,7 @@ TEST_F(ExportTest, NeverOverwritesAndNumbersTakenNames) {
   fs::create_symlink(folder / "missing-target", folder / "c.png");  // so does a dangling link
 
   std::vector<json> results;
+  results.reserve(5);
   for (int round = 0; round < 3; ++round)
     results.push_back(export_processing_results(request(folder, {file("/a.png")})));
   results.push_back(export_processing_results(request(folder, {file("/a.png", "b.png"), file("/a.png", "c.png")})));
@@ -220,7 +221,7 @@ struct RecordedEvents {
   std::mutex mutex;
   std::vector<json> events;
   HostEventSink sink() {
-    return [this](std::string name, json payload) {
+    return [this](const std::string& name, json payload) {
       std::lock_guard lock(mutex);
       EXPECT_EQ(name, kExportProgressEvent);
       events.push_back(std::move(payload));
@@ -270,7 +271,7 @@ TEST_F(ExportTest, ACancelKeepsFinishedFilesAndRemovesThePartlyWrittenOne) {
   json args = request(folder.string(), {file("/done.png"), file("/slow.mp4"), file("/done.png", "never.png")});
   args["request"]["exportId"] = "export-cancel";
   // The page's cancel arrives while the second file is being written.
-  HostEventSink cancel_midway = [](std::string, json payload) {
+  HostEventSink cancel_midway = [](const std::string&, json payload) {
     if (payload["filesDone"] == 1 && payload["fileBytes"].get<std::uint64_t>() > 0)
       ExportCancellations::shared().request({{"exportId", "export-cancel"}});
   };

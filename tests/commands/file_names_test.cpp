@@ -58,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(ControlOrFormatCharacter, FindsWhatWouldMisleadTheSystemOrTheReader) {
-  for (const std::string text :
+  for (const std::string& text :
        {std::string("a\0b", 3), std::string("a\nb"), std::string("a\x7f"), std::string("\xc2\x9f"),
         std::string("\u202Egnp.exe"), std::string("a\u2069"), std::string("\u061C")})
     EXPECT_TRUE(has_control_or_format_character(text)) << text;

@@ -24,7 +24,7 @@ struct RecordingCommands {
   std::vector<std::pair<std::string, json>> calls;
 
   CommandEntry entry(std::string name, bool blocking, std::function<json(const json&)> body) {
-    return {[this, name, body](const json& args) {
+    return {[this, name = std::move(name), body = std::move(body)](const json& args) {
               {
                 std::lock_guard lock(mutex);
                 calls.emplace_back(name, args);
@@ -71,17 +71,17 @@ class Dispatch : public ::testing::Test {
             permissions, "main", std::string(kKey), table(), [this](auto task) { return pool.submit(std::move(task)); },
             [this](auto task) { return downloads.submit(std::move(task)); },
             [this](auto task) { return main.post(std::move(task)); }) {
-    dispatcher.add_operation("window:title", [this](const json&, Reply reply) {
-      operations.push_back("window:title");
+    dispatcher.add_operation("window:title", [this](const json&, const Reply& reply) {
+      operations.emplace_back("window:title");
       reply(Outcome::success("KOVRA"));
     });
     // Provided by the host but outside the permission set.
-    dispatcher.add_operation("window:set-size", [this](const json&, Reply reply) {
-      operations.push_back("window:set-size");
+    dispatcher.add_operation("window:set-size", [this](const json&, const Reply& reply) {
+      operations.emplace_back("window:set-size");
       reply(Outcome::success());
     });
-    dispatcher.add_operation("dialog:message", [this](const json& args, Reply reply) {
-      operations.push_back("dialog:message");
+    dispatcher.add_operation("dialog:message", [this](const json& args, const Reply& reply) {
+      operations.emplace_back("dialog:message");
       reply(Outcome::success(required_text(args, "text")));
     });
   }
@@ -154,7 +154,7 @@ TEST_F(Dispatch, RefusesAWindowTheSetDoesNotCover) {
       [](auto) { return false; });
   std::optional<Outcome> got;
   other.handle("kovra://localhost/", std::string(kKey) + R"({"op":"invoke","command":"get_default_download_dir"})",
-               [&](Outcome o) { got = o; });
+               [&](Outcome o) { got = std::move(o); });
   ASSERT_TRUE(got);
   EXPECT_FALSE(got->ok);
   EXPECT_EQ(commands.count(), 0u);

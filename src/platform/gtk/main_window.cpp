@@ -231,7 +231,7 @@ void MainWindow::add_operations(bridge::Dispatcher& dispatcher) {
   using bridge::Reply;
   using nlohmann::json;
   auto simple = [&](const char* name, auto action) {
-    dispatcher.add_operation(name, [this, action](const json&, Reply reply) {
+    dispatcher.add_operation(name, [this, action](const json&, const Reply& reply) {
       if (!window_) return reply(Outcome::failure("窗口已关闭"));
       action();
       reply(Outcome::success());
@@ -252,33 +252,33 @@ void MainWindow::add_operations(bridge::Dispatcher& dispatcher) {
   });
   simple("window:destroy", [this] { post_to_main([this] { destroy(); }); });
 
-  dispatcher.add_operation("window:is-maximized", [this](const json&, Reply reply) {
+  dispatcher.add_operation("window:is-maximized", [this](const json&, const Reply& reply) {
     reply(Outcome::success(window_ && gtk_window_is_maximized(window_)));
   });
-  dispatcher.add_operation("window:is-visible", [this](const json&, Reply reply) {
+  dispatcher.add_operation("window:is-visible", [this](const json&, const Reply& reply) {
     reply(Outcome::success(window_ && shown_ && gtk_widget_get_visible(GTK_WIDGET(window_))));
   });
-  dispatcher.add_operation("window:title", [this](const json&, Reply reply) {
+  dispatcher.add_operation("window:title", [this](const json&, const Reply& reply) {
     reply(Outcome::success(window_ ? gtk_window_get_title(window_) : ""));
   });
 
-  dispatcher.add_operation("event:listen", [this](const json& args, Reply reply) {
+  dispatcher.add_operation("event:listen", [this](const json& args, const Reply& reply) {
     const auto name = bridge::required_text(args, "event");
     events_.listen(bridge::required_integer(args, "id"), name);
     reply(Outcome::success());
   });
-  dispatcher.add_operation("event:unlisten", [this](const json& args, Reply reply) {
+  dispatcher.add_operation("event:unlisten", [this](const json& args, const Reply& reply) {
     events_.unlisten(bridge::required_integer(args, "id"));
     reply(Outcome::success());
   });
-  dispatcher.add_operation("event:emit", [this](const json& args, Reply reply) {
+  dispatcher.add_operation("event:emit", [this](const json& args, const Reply& reply) {
     const auto name = bridge::required_text(args, "event");
     const auto payload = bridge::optional_value(args, "payload");
     reply(Outcome::success());
     events_.page_emitted(name, payload);
     emit(name, payload);
   });
-  dispatcher.add_operation("event:emit-to", [this](const json& args, Reply reply) {
+  dispatcher.add_operation("event:emit-to", [this](const json& args, const Reply& reply) {
     const auto target = bridge::required_text(args, "target");
     const auto name = bridge::required_text(args, "event");
     reply(Outcome::success());

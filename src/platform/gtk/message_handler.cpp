@@ -51,7 +51,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   const char* page = webkit_web_view_get_uri(receiver->view);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
   receiver->dispatcher->handle(page ? page : "", message,
-                               [pending](bridge::Outcome outcome) { pending->send(outcome); });
+                               [pending](const bridge::Outcome& outcome) { pending->send(outcome); });
   return TRUE;
 }
 

@@ -78,7 +78,7 @@ void connect_link_opener(WebKitWebView* view, GtkWindow* parent) {
 }
 
 void add_opener_operations(bridge::Dispatcher& dispatcher, GtkWindow* parent) {
-  dispatcher.add_operation("opener:open-url", [parent](const json& args, Reply reply) {
+  dispatcher.add_operation("opener:open-url", [parent](const json& args, const Reply& reply) {
     const auto url = bridge::required_text(args, "url");
     if (!openable(url.c_str())) return reply(Outcome::failure("不允许打开此地址：" + url));
     std::string error;
