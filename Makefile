@@ -4,7 +4,7 @@ BUILD := build
 CMAKE_DIR := $(BUILD)/cmake
 JOBS ?= 2
 
-.PHONY: deps build build-demo package run test test-host test-sanitize fuzz test-unit test-browser test-native soak bench dev clean
+.PHONY: deps build build-demo package run test lint format test-host test-sanitize fuzz test-unit test-browser test-native soak bench dev clean
 
 deps:
 	@bash tools/install-deps.sh
@@ -23,6 +23,14 @@ run: deps
 
 test: package
 	@bash tools/run-tests.sh
+
+# The lints (tools/lint.sh); the C++ one reads build/cmake's compile commands.
+lint: build
+	@bash tools/lint.sh
+
+# Lays the C++ sources out as .clang-format says.
+format: deps
+	@bash tools/lint-cpp.sh --format
 
 test-host: build
 	@ctest --test-dir $(CMAKE_DIR) -LE native --output-on-failure

@@ -8,6 +8,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev webkit2gtk-driver libsecret-1-dev
   libcurl4-openssl-dev libssl-dev libbrotli-dev brotli nlohmann-json3-dev libgtest-dev
   clang libclang-rt-14-dev
+  # make lint and make format (run-clang-tidy comes with clang-tidy)
+  clang-format clang-tidy
   xvfb xauth dbus dbus-x11 gnome-keyring libsecret-tools imagemagick jwm
   # a desktop notification service for the native notification test
   dunst

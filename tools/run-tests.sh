@@ -6,6 +6,7 @@ failed=()
 run() { local name=$1; shift; echo "== $name"; "$@" || failed+=("$name"); }
 
 run host      ctest --test-dir build/cmake -LE native --output-on-failure
+run lint-cpp  bash tools/lint-cpp.sh
 run sanitize  bash tools/sanitize-build.sh ctest
 run fuzz      bash tools/fuzz.sh "${KOVRA_FUZZ_SECONDS:-5}"
 run lint-web  bash tools/lint-web.sh

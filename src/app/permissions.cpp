@@ -21,15 +21,31 @@ PermissionSet panel_permissions() {
                    "download_and_install_update"},
       .operations =
           {
-              "window:show", "window:close", "window:destroy", "window:minimize", "window:maximize",
-              "window:unmaximize", "window:toggle-maximize", "window:start-dragging",
+              "window:show",
+              "window:close",
+              "window:destroy",
+              "window:minimize",
+              "window:maximize",
+              "window:unmaximize",
+              "window:toggle-maximize",
+              "window:start-dragging",
               // read-only queries
-              "window:is-maximized", "window:is-visible", "window:title",
-              "dialog:message", "dialog:open", "dialog:save",
-              "event:listen", "event:unlisten", "event:emit", "event:emit-to",
-              "opener:open-url", "opener:reveal-item-in-dir",
+              "window:is-maximized",
+              "window:is-visible",
+              "window:title",
+              "dialog:message",
+              "dialog:open",
+              "dialog:save",
+              "event:listen",
+              "event:unlisten",
+              "event:emit",
+              "event:emit-to",
+              "opener:open-url",
+              "opener:reveal-item-in-dir",
               // protected per-user storage for the connection's credentials
-              "secrets:get", "secrets:set", "secrets:remove",
+              "secrets:get",
+              "secrets:set",
+              "secrets:remove",
           },
   };
 }

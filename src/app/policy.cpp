@@ -16,7 +16,7 @@ std::string policy_with_nonce(std::string_view nonce) {
 
 std::string make_nonce() {
   static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::random_device device;  // the system's entropy source, not a seeded engine
+  std::random_device device;             // the system's entropy source, not a seeded engine
   std::array<std::uint8_t, 18> bytes{};  // 144 bits: a multiple of 3, so no padding
   for (auto& b : bytes) b = static_cast<std::uint8_t>(device());
   std::string out;

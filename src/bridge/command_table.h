@@ -19,6 +19,6 @@ struct CommandEntry {
 using CommandTable = std::map<std::string, CommandEntry, std::less<>>;
 
 // The program's four commands; the export sends its progress through `events`.
-CommandTable program_commands(commands::HostEventSink events = {});
+CommandTable program_commands(const commands::HostEventSink& events = {});
 
 }  // namespace kovra::bridge

@@ -25,10 +25,12 @@ bool nesting_within(std::string_view json, std::size_t limit) {
     }
     switch (c) {
       case '"': in_string = true; break;
-      case '[': case '{':
+      case '[':
+      case '{':
         if (++depth > limit) return false;
         break;
-      case ']': case '}':
+      case ']':
+      case '}':
         if (depth > 0) --depth;
         break;
       default: break;
@@ -39,7 +41,8 @@ bool nesting_within(std::string_view json, std::size_t limit) {
 
 std::string keyed_bridge_script(std::string_view script, std::string_view key, std::string_view platform) {
   std::string out(script);
-  for (const auto& [placeholder, value] : {std::pair{kPageKeyPlaceholder, key}, std::pair{kPlatformPlaceholder, platform}}) {
+  for (const auto& [placeholder, value] :
+       {std::pair{kPageKeyPlaceholder, key}, std::pair{kPlatformPlaceholder, platform}}) {
     const auto at = out.find(placeholder);
     if (at != std::string::npos) out.replace(at, placeholder.size(), nlohmann::json(value).dump());
   }

@@ -27,8 +27,7 @@ std::string child(const std::string& where, std::string_view key) {
 
 }  // namespace
 
-ArgsReader::ArgsReader(const nlohmann::json& record, std::string where)
-    : record_(&record), where_(std::move(where)) {
+ArgsReader::ArgsReader(const nlohmann::json& record, std::string where) : record_(&record), where_(std::move(where)) {
   if (!record.is_object()) invalid(where_, "expected a record, found " + type_name(record));
 }
 
@@ -45,8 +44,7 @@ const nlohmann::json& ArgsReader::required(std::string_view key) const {
 }
 
 std::string ArgsReader::string_value(const nlohmann::json& value, std::string_view key) const {
-  if (!value.is_string())
-    invalid(child(where_, key), "expected a string, found " + type_name(value));
+  if (!value.is_string()) invalid(child(where_, key), "expected a string, found " + type_name(value));
   return value.get<std::string>();
 }
 
@@ -58,24 +56,18 @@ std::optional<std::string> ArgsReader::optional_string(std::string_view key) con
   return string_value(*value, key);
 }
 
-ArgsReader ArgsReader::record(std::string_view key) const {
-  return ArgsReader(required(key), child(where_, key));
-}
+ArgsReader ArgsReader::record(std::string_view key) const { return ArgsReader(required(key), child(where_, key)); }
 
-std::vector<ArgsReader> ArgsReader::list_of_records(const nlohmann::json& list,
-                                                    std::string_view key) const {
+std::vector<ArgsReader> ArgsReader::list_of_records(const nlohmann::json& list, std::string_view key) const {
   const std::string where = child(where_, key);
   if (!list.is_array()) invalid(where, "expected a list, found " + type_name(list));
   std::vector<ArgsReader> records;
   records.reserve(list.size());
-  for (size_t i = 0; i < list.size(); ++i)
-    records.emplace_back(list[i], where + "[" + std::to_string(i) + "]");
+  for (size_t i = 0; i < list.size(); ++i) records.emplace_back(list[i], where + "[" + std::to_string(i) + "]");
   return records;
 }
 
-std::vector<ArgsReader> ArgsReader::records(std::string_view key) const {
-  return list_of_records(required(key), key);
-}
+std::vector<ArgsReader> ArgsReader::records(std::string_view key) const { return list_of_records(required(key), key); }
 
 std::optional<std::vector<ArgsReader>> ArgsReader::optional_records(std::string_view key) const {
   const nlohmann::json* list = present(key);

@@ -7,9 +7,7 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-bool is_private(Ipv4 address) {
-  return (address >> 24) == 10 || (address >> 20) == 0xAC1 || (address >> 16) == 0xC0A8;
-}
+bool is_private(Ipv4 address) { return (address >> 24) == 10 || (address >> 20) == 0xAC1 || (address >> 16) == 0xC0A8; }
 
 }  // namespace
 

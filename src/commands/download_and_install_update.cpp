@@ -99,12 +99,9 @@ void download(const Url& url, const std::vector<std::string>& header_lines, Http
   switch (outcome.failure) {
     case TransferOutcome::Failure::too_large:
       throw CommandError("下载安装包失败：安装包超过 " + std::to_string(limits.max_body_bytes >> 20) + " MiB 的上限");
-    case TransferOutcome::Failure::before_body:
-      throw CommandError("下载安装包失败：" + outcome.error);
-    case TransferOutcome::Failure::in_body:
-      throw CommandError("写入安装包失败：" + outcome.error);
-    case TransferOutcome::Failure::none:
-      break;
+    case TransferOutcome::Failure::before_body: throw CommandError("下载安装包失败：" + outcome.error);
+    case TransferOutcome::Failure::in_body: throw CommandError("写入安装包失败：" + outcome.error);
+    case TransferOutcome::Failure::none: break;
   }
 }
 
@@ -124,8 +121,8 @@ void verify(const fs::path& installer, const std::optional<std::string>& sha256)
 
 UpdateRequest read_update_request(const nlohmann::json& args) {
   const ArgsReader request = ArgsReader(args, "").record("request");
-  UpdateRequest read{request.string("url"), request.optional_string("sha256"),
-                     request.optional_string("file_name"), std::nullopt};
+  UpdateRequest read{request.string("url"), request.optional_string("sha256"), request.optional_string("file_name"),
+                     std::nullopt};
   if (const auto headers = request.optional_records("headers")) {
     read.headers.emplace();
     for (const ArgsReader& header : *headers) read.headers->push_back({header.string("name"), header.string("value")});

@@ -34,7 +34,8 @@ std::unique_ptr<OutputFile> create_unused(const fs::path& folder, const std::str
       if (error.code() != std::errc::file_exists) throw;  // else taken since we looked
     }
   }
-  throw CommandError("保存处理结果失败：" + name + " 的编号已用到 " + std::to_string(kMaxNumberedName) + "，没有可用的文件名");
+  throw CommandError("保存处理结果失败：" + name + " 的编号已用到 " + std::to_string(kMaxNumberedName) +
+                     "，没有可用的文件名");
 }
 
 // Turns one answer into a file in the export folder.
@@ -97,8 +98,7 @@ fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile
                     const std::function<void(std::uint64_t)>& progress, const std::function<void()>& check) {
   auto parsed = Url::parse_http(trim(file.url));
   if (const auto* problem = std::get_if<Url::Problem>(&parsed)) {
-    throw CommandError(*problem == Url::Problem::not_http ? "处理结果地址必须是 http 或 https"
-                                                          : "处理结果地址无效");
+    throw CommandError(*problem == Url::Problem::not_http ? "处理结果地址必须是 http 或 https" : "处理结果地址无效");
   }
   const Url& url = std::get<Url>(parsed);
   const auto name = export_file_name(file.file_name, url.last_path_segment());
@@ -109,12 +109,9 @@ fs::path export_one(HttpClient& client, const fs::path& folder, const ExportFile
   switch (outcome.failure) {
     case TransferOutcome::Failure::too_large:
       throw CommandError("下载处理结果失败：文件超过 " + std::to_string(limits.max_body_bytes >> 20) + " MiB 的上限");
-    case TransferOutcome::Failure::before_body:
-      throw CommandError("下载处理结果失败：" + outcome.error);
-    case TransferOutcome::Failure::in_body:
-      throw CommandError("写入处理结果失败：" + outcome.error);
-    case TransferOutcome::Failure::none:
-      break;
+    case TransferOutcome::Failure::before_body: throw CommandError("下载处理结果失败：" + outcome.error);
+    case TransferOutcome::Failure::in_body: throw CommandError("写入处理结果失败：" + outcome.error);
+    case TransferOutcome::Failure::none: break;
   }
   return receiver.finish();
 }

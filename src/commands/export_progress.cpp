@@ -14,8 +14,8 @@ constexpr auto kReportInterval = std::chrono::milliseconds(100);
 
 bool valid_export_id(std::string_view id) {
   return !id.empty() && id.size() <= kMaxExportIdLength && std::all_of(id.begin(), id.end(), [](char c) {
-           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-         });
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
 }
 
 ExportCancellations& ExportCancellations::shared() {
@@ -46,7 +46,8 @@ void ExportWatch::report(std::size_t files_done, std::size_t files_total, std::u
   const auto now = std::chrono::steady_clock::now();
   if (!force && last_ && now - *last_ < kReportInterval) return;
   last_ = now;
-  sink_(kExportProgressEvent, {{"exportId", id_}, {"filesDone", files_done}, {"filesTotal", files_total}, {"fileBytes", file_bytes}});
+  sink_(kExportProgressEvent,
+        {{"exportId", id_}, {"filesDone", files_done}, {"filesTotal", files_total}, {"fileBytes", file_bytes}});
 }
 
 }  // namespace kovra::commands

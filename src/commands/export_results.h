@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "commands/export_progress.h"
-
 #include "commands/http_download.h"
 
 namespace kovra::commands {
@@ -33,6 +32,7 @@ nlohmann::json export_processing_results(const nlohmann::json& args, const HostE
 // Returns the saved files' paths in request order; throws CommandError on the first
 // failure (a cancel included), keeping the files saved before it and removing the one being
 // written.
-std::vector<std::filesystem::path> export_results(const ExportRequest& request, const TransferLimits& limits = {}, ExportWatch watch = {});
+std::vector<std::filesystem::path> export_results(const ExportRequest& request, const TransferLimits& limits = {},
+                                                  ExportWatch watch = {});
 
 }  // namespace kovra::commands

@@ -11,10 +11,16 @@ namespace {
 // Characters no file name may hold on Windows, and the control ranges C0, DEL and C1.
 bool must_replace(char32_t c) {
   switch (c) {
-    case '"': case '*': case '/': case ':': case '<': case '>': case '?': case '\\': case '|':
-      return true;
-    default:
-      return c < 0x20 || (c >= 0x7F && c <= 0x9F);
+    case '"':
+    case '*':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '\\':
+    case '|': return true;
+    default: return c < 0x20 || (c >= 0x7F && c <= 0x9F);
   }
 }
 
@@ -70,8 +76,7 @@ std::string_view::size_type extension_dot(std::string_view name) {
 }
 
 bool is_visible_ascii_or_tab(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
+  return std::all_of(text.begin(), text.end(), [](char c) { return c == '\t' || (c >= 0x20 && c <= 0x7E); });
 }
 
 }  // namespace
@@ -89,8 +94,7 @@ std::optional<std::string> base_file_name(const std::optional<std::string>& requ
   if (slash != std::string::npos) name.erase(0, slash + 1);
   name = trim(name);
 
-  if (name.empty() || name == "." || name == ".." || name.find("..") != std::string::npos)
-    return std::nullopt;
+  if (name.empty() || name == "." || name == ".." || name.find("..") != std::string::npos) return std::nullopt;
   return name;
 }
 

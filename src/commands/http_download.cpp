@@ -58,7 +58,10 @@ class Transfer {
   void rethrow_receiver_failure() const {
     if (failure_) std::rethrow_exception(failure_);
   }
-  void begin() { begin_guarded(); rethrow_receiver_failure(); }
+  void begin() {
+    begin_guarded();
+    rethrow_receiver_failure();
+  }
 
  private:
   bool header(std::string_view line) {
@@ -168,7 +171,8 @@ TransferOutcome HttpClient::get(const Url& url, const std::vector<std::string>& 
   std::optional<Url> redirected;
   for (long hop = 0;; ++hop) {
     const Url& target = redirected ? *redirected : url;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return {TransferOutcome::Failure::before_body, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)};
 
     Transfer transfer(curl_, receiver, limits.max_body_bytes);
@@ -209,7 +213,8 @@ TransferOutcome HttpClient::get(const Url& url, const std::vector<std::string>& 
       curl_easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &next);
       if (next == nullptr) return {TransferOutcome::Failure::before_body, "Redirect without a usable address"};
       if (hop == kMaxRedirects)
-        return {TransferOutcome::Failure::before_body, "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed"};
+        return {TransferOutcome::Failure::before_body,
+                "Maximum (" + std::to_string(kMaxRedirects) + ") redirects followed"};
       auto parsed = Url::parse_http(next);
       if (!std::holds_alternative<Url>(parsed))
         return {TransferOutcome::Failure::before_body, "Redirect to a non-http address: " + std::string(next)};

@@ -40,8 +40,8 @@ std::vector<std::uint16_t> discovery_ports() {
 }
 
 std::vector<DiscoveredServer> discover_servers(const std::vector<Ipv4>& addresses,
-                                               const std::vector<std::uint16_t>& ports,
-                                               const ServerProbe& probe, unsigned threads) {
+                                               const std::vector<std::uint16_t>& ports, const ServerProbe& probe,
+                                               unsigned threads) {
   ProbeQueue queue(addresses, ports);
   std::mutex found_mutex;
   std::vector<DiscoveredServer> found;

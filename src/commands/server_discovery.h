@@ -28,8 +28,8 @@ std::vector<std::uint16_t> discovery_ports();
 // Probes every address (in order) with every port on `threads` threads and returns
 // the pairs that answered, sorted by base_url as text.
 std::vector<DiscoveredServer> discover_servers(const std::vector<Ipv4>& addresses,
-                                               const std::vector<std::uint16_t>& ports,
-                                               const ServerProbe& probe, unsigned threads = kProbeThreads);
+                                               const std::vector<std::uint16_t>& ports, const ServerProbe& probe,
+                                               unsigned threads = kProbeThreads);
 
 nlohmann::json to_json(const std::vector<DiscoveredServer>& servers);
 

@@ -38,8 +38,8 @@ std::variant<Url, Url::Problem> Url::parse_http(std::string_view text) {
   Url url(curl_url());
   if (!url.handle_) return Problem::invalid;
   const std::string copy(text);
-  const CURLUcode parsed = curl_url_set(url.handle(), CURLUPART_URL, copy.c_str(),
-                                        CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE);
+  const CURLUcode parsed =
+      curl_url_set(url.handle(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE);
   if (parsed != CURLUE_OK) {
     // "mailto:x" and the like are absolute addresses too, just not ones we fetch.
     const std::string scheme = leading_scheme(text);
@@ -56,8 +56,9 @@ std::string Url::last_path_segment() const {
 }
 
 std::string Url::origin() const {
-  return to_lower_ascii(get_part(handle(), CURLUPART_SCHEME)) + "://" + to_lower_ascii(get_part(handle(), CURLUPART_HOST)) +
-         ":" + get_part(handle(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+  return to_lower_ascii(get_part(handle(), CURLUPART_SCHEME)) + "://" +
+         to_lower_ascii(get_part(handle(), CURLUPART_HOST)) + ":" +
+         get_part(handle(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
 }  // namespace kovra::commands

@@ -16,7 +16,8 @@ struct HostOptions {
 
 // A start-up step that failed; the program ends with a message naming it.
 struct StartupError : std::runtime_error {
-  StartupError(std::string step_name, const std::string& reason) : std::runtime_error(reason), step(std::move(step_name)) {}
+  StartupError(std::string step_name, const std::string& reason)
+      : std::runtime_error(reason), step(std::move(step_name)) {}
   std::string step;
 };
 

@@ -13,8 +13,7 @@ class ProcessLauncher {
   // Starts `program` (a path, or a bare name looked up the way the system does)
   // with `args`, without a console window, and returns without waiting for it.
   // Returns the system's error text when the program cannot be started.
-  virtual std::optional<std::string> start(const std::string& program,
-                                           const std::vector<std::string>& args) = 0;
+  virtual std::optional<std::string> start(const std::string& program, const std::vector<std::string>& args) = 0;
 
   // What handing a file to the desktop came to.
   struct Opened {

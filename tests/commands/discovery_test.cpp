@@ -1,7 +1,6 @@
 // Candidate addresses from address listings, and probing, on loopback only.
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 
 #include <map>
 #include <set>
@@ -25,7 +24,8 @@ TEST(ParseIpv4, TakesPlainDottedQuadsOnly) {
   EXPECT_EQ(parse_ipv4("192.168.1.23"), 0xC0A80117u);
   EXPECT_EQ(parse_ipv4("0.0.0.0"), 0u);
   EXPECT_EQ(parse_ipv4("255.255.255.255"), 0xFFFFFFFFu);
-  for (const char* bad : {"256.1.1.1", "1.2.3", "1.2.3.4.5", "01.2.3.4", "1..2.3", "1.2.3.4.", ".1.2.3.4", "1234.1.1.1", ""})
+  for (const char* bad :
+       {"256.1.1.1", "1.2.3", "1.2.3.4.5", "01.2.3.4", "1..2.3", "1.2.3.4.", ".1.2.3.4", "1234.1.1.1", ""})
     EXPECT_EQ(parse_ipv4(bad), std::nullopt) << bad;
   EXPECT_EQ(format_ipv4(0xC0A80117u), "192.168.1.23");
 }
@@ -69,7 +69,8 @@ TEST(CandidateAddresses, LeavesOutTheMachineItselfAndCoversEveryPrivateRange) {
   const std::set<Ipv4> set(candidates.begin(), candidates.end());
   EXPECT_TRUE(std::is_sorted(candidates.begin(), candidates.end()));
   EXPECT_EQ(candidates.size(), 1u + 4 * 253);
-  for (const char* own : {"10.1.2.3", "172.31.0.9", "172.16.5.5", "192.168.0.254"}) EXPECT_FALSE(set.count(ip(own))) << own;
+  for (const char* own : {"10.1.2.3", "172.31.0.9", "172.16.5.5", "192.168.0.254"})
+    EXPECT_FALSE(set.count(ip(own))) << own;
   for (const char* neighbour : {"10.1.2.1", "10.1.2.254", "172.31.0.1", "172.16.5.254", "192.168.0.1"})
     EXPECT_TRUE(set.count(ip(neighbour))) << neighbour;
   for (const char* outside : {"10.1.2.0", "10.1.2.255", "10.1.3.1"}) EXPECT_FALSE(set.count(ip(outside))) << outside;
@@ -141,15 +142,17 @@ TEST(HealthProbe, FindsTheMarkerOnlyInTheFirstReadOfAtMost1024Bytes) {
 TEST(HealthProbe, SendsTheHealthRequestWithHostAndClose) {
   std::mutex mutex;
   std::string received;
-  const LoopbackServer recorder([&](int fd, const std::atomic<bool>&) {
-    char buffer[512];
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    {
-      const std::lock_guard lock(mutex);
-      received.assign(buffer, got > 0 ? static_cast<size_t>(got) : 0);
-    }
-    testing::send_all(fd, kHealthAnswer);
-  }, "127.0.0.3");
+  const LoopbackServer recorder(
+      [&](int fd, const std::atomic<bool>&) {
+        char buffer[512];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        {
+          const std::lock_guard lock(mutex);
+          received.assign(buffer, got > 0 ? static_cast<size_t>(got) : 0);
+        }
+        testing::send_all(fd, kHealthAnswer);
+      },
+      "127.0.0.3");
   ASSERT_TRUE(answers_as_kovra_server(ip("127.0.0.3"), recorder.port()));
   const std::lock_guard lock(mutex);
   EXPECT_EQ(received, "GET /health HTTP/1.1\r\nHost: 127.0.0.3:" + std::to_string(recorder.port()) +
@@ -162,8 +165,8 @@ TEST(DiscoverServers, FindsRealListenersOnInjectedLoopbackAddresses) {
   const LoopbackServer silent([](int fd, const std::atomic<bool>&) { testing::drain_until_closed(fd); }, "127.0.0.9");
 
   const auto probe = [](Ipv4 address, std::uint16_t port) { return answers_as_kovra_server(address, port); };
-  const auto found = discover_servers({ip("127.0.0.9"), ip("127.0.0.10"), ip("127.0.0.11")},
-                                      {nine.port(), silent.port()}, probe);
+  const auto found =
+      discover_servers({ip("127.0.0.9"), ip("127.0.0.10"), ip("127.0.0.11")}, {nine.port(), silent.port()}, probe);
 
   const std::string port = std::to_string(nine.port());
   EXPECT_EQ(found, (std::vector<DiscoveredServer>{{"http://127.0.0.10:" + port, "127.0.0.10", nine.port()},

@@ -24,7 +24,8 @@ const std::string kInstaller = "MZ installer bytes";
 class UpdateTest : public ::testing::Test {
  protected:
   UpdateTest() {
-    for (const char* path : {"/dl/setup.EXE", "/dl/kovra.msi", "/dl/other.exe", "/dl/tool.zip", "/dl/kovra_1.1.0_amd64.deb"})
+    for (const char* path :
+         {"/dl/setup.EXE", "/dl/kovra.msi", "/dl/other.exe", "/dl/tool.zip", "/dl/kovra_1.1.0_amd64.deb"})
       server.route(path, reply(200, kInstaller));
   }
 
@@ -51,10 +52,9 @@ TEST_F(UpdateTest, StartsAnMsiThroughMsiexecAndAnExeItself) {
   named.file_name = "  Kovra-Setup-1.1.EXE ";
   EXPECT_EQ(install(named), "(no error)");
 
-  EXPECT_EQ(launcher.started(),
-            (std::vector<LaunchCommand>{{"msiexec.exe", {"/i", (folder / "kovra.msi").string()}},
-                                        {(folder / "other.exe").string(), {}},
-                                        {(folder / "Kovra-Setup-1.1.EXE").string(), {}}}));
+  EXPECT_EQ(launcher.started(), (std::vector<LaunchCommand>{{"msiexec.exe", {"/i", (folder / "kovra.msi").string()}},
+                                                            {(folder / "other.exe").string(), {}},
+                                                            {(folder / "Kovra-Setup-1.1.EXE").string(), {}}}));
   EXPECT_EQ(read_file(folder / "Kovra-Setup-1.1.EXE"), kInstaller);
 }
 
@@ -67,8 +67,10 @@ TEST_F(UpdateTest, ReplacesAnEarlierDownloadOfTheSameName) {
 
 TEST_F(UpdateTest, SendsOnlyTheCredentialHeaders) {
   UpdateRequest update = request("/dl/setup.EXE");
-  update.headers = std::vector<UpdateHeader>{{"X-Kovra-Token", "tok"}, {"Cookie", "session=1"}, {"authorization", "Bearer one"},
-                    {"AUTHORIZATION", "Bearer two"}};
+  update.headers = std::vector<UpdateHeader>{{"X-Kovra-Token", "tok"},
+                                             {"Cookie", "session=1"},
+                                             {"authorization", "Bearer one"},
+                                             {"AUTHORIZATION", "Bearer two"}};
   ASSERT_EQ(install(update), "(no error)");
 
   const auto sent = server.requests_for("/dl/setup.EXE");
@@ -116,13 +118,15 @@ TEST_F(UpdateTest, ADebianPackageGoesToTheDesktopsProgramForItsType) {
   } cases[] = {
       {"opened", Opened::Result::opened, "(no error)", std::nullopt},
       {"no program for the type", Opened::Result::no_handler, "(no error)", saved},
-      {"the program fails to start", Opened::Result::failed, std::string("启动安装程序失败：") + start_failure, std::nullopt},
+      {"the program fails to start", Opened::Result::failed, std::string("启动安装程序失败：") + start_failure,
+       std::nullopt},
   };
   for (const auto& c : cases) {
     testing::RecordingLauncher desktop;
     desktop.answer_opens_with({c.answer, c.answer == Opened::Result::failed ? start_failure : ""});
     std::optional<fs::path> left;
-    const std::string error = command_error([&] { left = install_update(request("/dl/kovra_1.1.0_amd64.deb"), folder, desktop); });
+    const std::string error =
+        command_error([&] { left = install_update(request("/dl/kovra_1.1.0_amd64.deb"), folder, desktop); });
     EXPECT_EQ(error, c.error) << c.label;
     EXPECT_EQ(left, c.left_for_the_user) << c.label;
     EXPECT_EQ(desktop.opened(), (std::vector{handed_over})) << c.label;
@@ -131,7 +135,8 @@ TEST_F(UpdateTest, ADebianPackageGoesToTheDesktopsProgramForItsType) {
   }
   // A package that does not verify is never handed over.
   testing::RecordingLauncher desktop;
-  EXPECT_EQ(command_error([&] { install_update(request("/dl/kovra_1.1.0_amd64.deb", sha256_hex("other")), folder, desktop); }),
+  EXPECT_EQ(command_error(
+                [&] { install_update(request("/dl/kovra_1.1.0_amd64.deb", sha256_hex("other")), folder, desktop); }),
             "安装包校验失败，请重新下载。");
   EXPECT_TRUE(desktop.opened().empty());
 }
@@ -162,7 +167,8 @@ TEST_F(UpdateTest, OversizedAndStalledDownloadsEndAndLeaveNothingBehind) {
 
 TEST_F(UpdateTest, AConcurrentDownloadOfTheSameNameCannotChangeTheVerifiedFile) {
   // The other download streams slowly into the same name and does not verify.
-  server.route("/slow/setup.EXE", testing::generated({.size = 256 * 1024, .pause_between_pieces = std::chrono::milliseconds(50)}));
+  server.route("/slow/setup.EXE",
+               testing::generated({.size = 256 * 1024, .pause_between_pieces = std::chrono::milliseconds(50)}));
   std::string slow_error;
   std::thread slow([&] { slow_error = install(request("/slow/setup.EXE")); });
   while (server.requests_for("/slow/setup.EXE").empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -183,7 +189,6 @@ struct Refusal {
 };
 void PrintTo(const Refusal& c, std::ostream* out) { *out << c.label; }
 
-
 class UpdateRefusalTest : public UpdateTest, public ::testing::WithParamInterface<Refusal> {};
 
 TEST_P(UpdateRefusalTest, StartsNothing) {
@@ -201,14 +206,23 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"not_a_url", [](UpdateRequest& r) { r.url = "setup.exe"; }, "更新地址无效", false},
         Refusal{"ftp", [](UpdateRequest& r) { r.url = "ftp://127.0.0.1/setup.exe"; }, "更新地址必须是 http 或 https",
                 false},
-        Refusal{"no_file_segment", [](UpdateRequest& r) { r.url += "/"; r.file_name = " "; }, "安装包文件名无效", false},
+        Refusal{"no_file_segment",
+                [](UpdateRequest& r) {
+                  r.url += "/";
+                  r.file_name = " ";
+                },
+                "安装包文件名无效", false},
         Refusal{"dotted_name", [](UpdateRequest& r) { r.file_name = "a..exe"; }, "安装包文件名无效", false},
         // Saved as x.msi by the system, but started as the program x.msi\0.exe names.
-        Refusal{"nul_in_name", [](UpdateRequest& r) { r.file_name = std::string("x.msi\0.exe", 10); }, "安装包文件名无效", false},
+        Refusal{"nul_in_name", [](UpdateRequest& r) { r.file_name = std::string("x.msi\0.exe", 10); },
+                "安装包文件名无效", false},
         Refusal{"override_in_name", [](UpdateRequest& r) { r.file_name = "‮isim.exe"; }, "安装包文件名无效", false},
         Refusal{"zip", [](UpdateRequest& r) { r.url.replace(r.url.find("setup.EXE"), 9, "tool.zip"); },
                 "安装包必须是 exe、msi 或 deb 文件", false},
-        Refusal{"line_break_in_header", [](UpdateRequest& r) { r.headers = std::vector<UpdateHeader>{{"Authorization", "Bearer a\r\nX: y"}}; },
+        Refusal{"line_break_in_header",
+                [](UpdateRequest& r) {
+                  r.headers = std::vector<UpdateHeader>{{"Authorization", "Bearer a\r\nX: y"}};
+                },
                 "更新请求头内容无效", false},
         Refusal{"not_found", [](UpdateRequest& r) { r.url.replace(r.url.find("setup.EXE"), 9, "gone.exe"); },
                 "下载安装包失败：HTTP 404", true},
@@ -249,15 +263,21 @@ TEST_F(UpdateTest, StartFailureCarriesTheLauncherText) {
 // not execute a downloaded file that was never marked executable.
 TEST_F(UpdateTest, CommandUsesTheTemporaryFolderAndTheSystemLauncher) {
   const testing::ScopedEnv tmpdir("TMPDIR", temp.path().string());
-  const json msi = {{"request", {{"url", server.url("/dl/kovra.msi")}, {"sha256", sha256_hex(kInstaller)},
-                                 {"file_name", nullptr}, {"headers", nullptr}, {"unknown", 1}}}};
+  const json msi = {{"request",
+                     {{"url", server.url("/dl/kovra.msi")},
+                      {"sha256", sha256_hex(kInstaller)},
+                      {"file_name", nullptr},
+                      {"headers", nullptr},
+                      {"unknown", 1}}}};
   EXPECT_EQ(command_error([&] { download_and_install_update(msi); }), "启动安装程序失败：No such file or directory");
   EXPECT_EQ(read_file(folder / "kovra.msi"), kInstaller);
 
   const json exe = {{"request", {{"url", server.url("/dl/other.exe")}, {"sha256", sha256_hex(kInstaller)}}}};
   EXPECT_EQ(command_error([&] { download_and_install_update(exe); }), "启动安装程序失败：Permission denied");
 
-  EXPECT_EQ(command_error([&] { download_and_install_update({{"request", {{"sha256", "x"}}}}); }),
+  EXPECT_EQ(command_error([&] {
+              download_and_install_update({{"request", {{"sha256", "x"}}}});
+            }),
             "invalid argument `request`: missing field `url`");
   EXPECT_EQ(command_error([&] {
               download_and_install_update(

@@ -32,12 +32,12 @@ class ExportTest : public ::testing::Test {
     for (const json& file : files) list.push_back(file);
     return request(output_dir, std::move(list));
   }
-  json file(const std::string& path, std::optional<std::string> name = std::nullopt) {
+  json file(const std::string& path, std::optional<std::string> name = std::nullopt) const {
     json entry = {{"url", server.url(path)}};
     if (name) entry["fileName"] = *name;
     return entry;
   }
-  std::string dir(std::string_view name = "out") { return (temp / name).string(); }
+  std::string dir(std::string_view name = "out") const { return (temp / name).string(); }
   std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
@@ -59,16 +59,15 @@ TEST_F(ExportTest, SavesEveryFileInOrderUnderItsRuledName) {
   server.route("/r/empty", reply(200, ""));
 
   const std::string out = dir("new/nested");
-  const json saved = export_processing_results(request(
-      "  " + out + "\t",
-      {file("/r/a.png", "a/b\\c.png"), file("/r/clip.mp4", "  "), file("/r/video", "video"),
-       file("/r/photo.dat", "报告:1?.dat"), file("/r/moved"), file("/r/chunked", "x"), file("/r/empty")}));
+  const json saved = export_processing_results(
+      request("  " + out + "\t",
+              {file("/r/a.png", "a/b\\c.png"), file("/r/clip.mp4", "  "), file("/r/video", "video"),
+               file("/r/photo.dat", "报告:1?.dat"), file("/r/moved"), file("/r/chunked", "x"), file("/r/empty")}));
 
   const fs::path folder = out;
-  EXPECT_EQ(saved, json({(folder / "c.png").string(), (folder / "clip.mp4").string(),
-                         (folder / "video.mp4").string(), (folder / "报告_1_.dat").string(),
-                         (folder / "moved.png").string(), (folder / "x.webp").string(),
-                         (folder / "empty").string()}));
+  EXPECT_EQ(saved, json({(folder / "c.png").string(), (folder / "clip.mp4").string(), (folder / "video.mp4").string(),
+                         (folder / "报告_1_.dat").string(), (folder / "moved.png").string(),
+                         (folder / "x.webp").string(), (folder / "empty").string()}));
   EXPECT_EQ(read_file(folder / "c.png"), "A");
   EXPECT_EQ(read_file(folder / "clip.mp4"), "CLIP");
   EXPECT_EQ(read_file(folder / "video.mp4"), "V");
@@ -82,11 +81,13 @@ TEST_F(ExportTest, NeverOverwritesAndNumbersTakenNames) {
   server.route("/a.png", reply(200, "new"));
   server.route("/video", reply(200, "v"));
   const fs::path folder = dir();
-  fs::create_directories(folder / "b.png");  // a folder takes the name as well
+  fs::create_directories(folder / "b.png");                         // a folder takes the name as well
   fs::create_symlink(folder / "missing-target", folder / "c.png");  // so does a dangling link
 
   std::vector<json> results;
-  for (int round = 0; round < 3; ++round) results.push_back(export_processing_results(request(folder, {file("/a.png")})));
+  results.reserve(5);
+  for (int round = 0; round < 3; ++round)
+    results.push_back(export_processing_results(request(folder, {file("/a.png")})));
   results.push_back(export_processing_results(request(folder, {file("/a.png", "b.png"), file("/a.png", "c.png")})));
   results.push_back(export_processing_results(request(folder, {file("/video"), file("/video")})));
 
@@ -106,7 +107,6 @@ struct FailingFile {
 };
 void PrintTo(const FailingFile& c, std::ostream* out) { *out << c.label; }
 
-
 class ExportFailureTest : public ExportTest, public ::testing::WithParamInterface<FailingFile> {};
 
 TEST_P(ExportFailureTest, StopsThereAndKeepsEarlierFiles) {
@@ -115,8 +115,9 @@ TEST_P(ExportFailureTest, StopsThereAndKeepsEarlierFiles) {
   server.route("/cut.mp4", generated({.size = 512 * 1024, .cut_after = 256 * 1024}));
   const FailingFile& c = GetParam();
 
-  const std::string error =
-      command_error([&] { export_processing_results(request(dir(), {file("/first.png"), c.second_file(*this)})); });
+  const std::string error = command_error([&] {
+    export_processing_results(request(dir(), {file("/first.png"), c.second_file(*this)}));
+  });
 
   EXPECT_EQ(error.substr(0, c.message.size()), c.message);
   EXPECT_EQ(names_in(dir()), std::vector<std::string>{"first.png"});  // nothing half-written left either
@@ -126,17 +127,25 @@ TEST_P(ExportFailureTest, StopsThereAndKeepsEarlierFiles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFailureTest,
-    ::testing::Values(
-        FailingFile{"ftp", [](ExportTest&) { return json{{"url", "ftp://127.0.0.1/second.png"}}; },
-                    "处理结果地址必须是 http 或 https", false},
-        FailingFile{"not_a_url", [](ExportTest&) { return json{{"url", "second.png"}}; }, "处理结果地址无效", false},
-        FailingFile{"bad_name", [](ExportTest& t) { return t.file("/second.png", "a..b.png"); }, "处理结果文件名无效",
-                    false},
-        FailingFile{"not_found", [](ExportTest& t) { return t.file("/missing.png"); }, "下载处理结果失败：HTTP 404",
-                    true},
-        FailingFile{"cut_body", [](ExportTest& t) { return t.file("/cut.mp4"); }, "写入处理结果失败：", true},
-        FailingFile{"name_too_long", [](ExportTest& t) { return t.file("/second.png", std::string(300, 'n') + ".png"); },
-                    "保存处理结果失败：File name too long", true}),
+    ::testing::Values(FailingFile{"ftp",
+                                  [](ExportTest&) {
+                                    return json{{"url", "ftp://127.0.0.1/second.png"}};
+                                  },
+                                  "处理结果地址必须是 http 或 https", false},
+                      FailingFile{"not_a_url",
+                                  [](ExportTest&) {
+                                    return json{{"url", "second.png"}};
+                                  },
+                                  "处理结果地址无效", false},
+                      FailingFile{"bad_name", [](ExportTest& t) { return t.file("/second.png", "a..b.png"); },
+                                  "处理结果文件名无效", false},
+                      FailingFile{"not_found", [](ExportTest& t) { return t.file("/missing.png"); },
+                                  "下载处理结果失败：HTTP 404", true},
+                      FailingFile{"cut_body", [](ExportTest& t) { return t.file("/cut.mp4"); }, "写入处理结果失败：",
+                                  true},
+                      FailingFile{"name_too_long",
+                                  [](ExportTest& t) { return t.file("/second.png", std::string(300, 'n') + ".png"); },
+                                  "保存处理结果失败：File name too long", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ExportTest, TransportFailureCarriesTheClientText) {
@@ -174,7 +183,8 @@ TEST_F(ExportTest, StopsLookingForAnUnusedNameAtTheBound) {
   const fs::path folder = temp / "full";
   fs::create_directories(folder);
   testing::write_file(folder / "a.png", "");
-  for (unsigned n = 1; n <= kMaxNumberedName; ++n) testing::write_file(folder / ("a-" + std::to_string(n) + ".png"), "");
+  for (unsigned n = 1; n <= kMaxNumberedName; ++n)
+    testing::write_file(folder / ("a-" + std::to_string(n) + ".png"), "");
   EXPECT_EQ(command_error([&] { export_processing_results(request(folder.string(), {file("/a.png")})); }),
             "保存处理结果失败：a.png 的编号已用到 9999，没有可用的文件名");
 }
@@ -184,7 +194,9 @@ TEST_F(ExportTest, ArgumentsAreReadLenientlyOrNotAtAll) {
   // Unknown keys are ignored; only fileName names a file, not file_name.
   const json saved = export_processing_results(
       {{"request",
-        {{"outputDir", dir()}, {"extra", true}, {"files", {{{"url", server.url("/from-url.png")}, {"file_name", "other.png"}, {"fileName", nullptr}}}}}},
+        {{"outputDir", dir()},
+         {"extra", true},
+         {"files", {{{"url", server.url("/from-url.png")}, {"file_name", "other.png"}, {"fileName", nullptr}}}}}},
        {"unused", 1}});
   EXPECT_EQ(saved, json({(temp / "out" / "from-url.png").string()}));
 
@@ -209,7 +221,7 @@ struct RecordedEvents {
   std::mutex mutex;
   std::vector<json> events;
   HostEventSink sink() {
-    return [this](std::string name, json payload) {
+    return [this](const std::string& name, json payload) {
       std::lock_guard lock(mutex);
       EXPECT_EQ(name, kExportProgressEvent);
       events.push_back(std::move(payload));
@@ -226,8 +238,10 @@ TEST_F(ExportTest, ReportsProgressPerFileUpToTheTotalWhenNamed) {
   const json saved = export_processing_results(args, recorded.sink());
   ASSERT_EQ(saved.size(), 2u);
   ASSERT_GE(recorded.events.size(), 3u);
-  EXPECT_EQ(recorded.events.front(), json({{"exportId", "export-1"}, {"filesDone", 0}, {"filesTotal", 2}, {"fileBytes", 0}}));
-  EXPECT_EQ(recorded.events.back(), json({{"exportId", "export-1"}, {"filesDone", 2}, {"filesTotal", 2}, {"fileBytes", 0}}));
+  EXPECT_EQ(recorded.events.front(),
+            json({{"exportId", "export-1"}, {"filesDone", 0}, {"filesTotal", 2}, {"fileBytes", 0}}));
+  EXPECT_EQ(recorded.events.back(),
+            json({{"exportId", "export-1"}, {"filesDone", 2}, {"filesTotal", 2}, {"fileBytes", 0}}));
   std::size_t last_done = 0;
   for (const json& event : recorded.events) {
     EXPECT_GE(event["filesDone"].get<std::size_t>(), last_done);
@@ -250,12 +264,14 @@ TEST_F(ExportTest, RefusesAnExportIdOutsideItsCharacters) {
 
 TEST_F(ExportTest, ACancelKeepsFinishedFilesAndRemovesThePartlyWrittenOne) {
   server.route("/done.png", reply(200, "D"));
-  server.route("/slow.mp4", generated({.size = 4 * 1024 * 1024, .content_type = "video/mp4", .pause_between_pieces = std::chrono::milliseconds(5)}));
+  server.route("/slow.mp4", generated({.size = 4 * 1024 * 1024,
+                                       .content_type = "video/mp4",
+                                       .pause_between_pieces = std::chrono::milliseconds(5)}));
   const fs::path folder = dir();
   json args = request(folder.string(), {file("/done.png"), file("/slow.mp4"), file("/done.png", "never.png")});
   args["request"]["exportId"] = "export-cancel";
   // The page's cancel arrives while the second file is being written.
-  HostEventSink cancel_midway = [](std::string, json payload) {
+  HostEventSink cancel_midway = [](const std::string&, json payload) {
     if (payload["filesDone"] == 1 && payload["fileBytes"].get<std::uint64_t>() > 0)
       ExportCancellations::shared().request({{"exportId", "export-cancel"}});
   };
@@ -283,12 +299,15 @@ TEST_F(ExportTest, ACancelEndsATransferStalledByTheServer) {
   // In the body: some bytes, then nothing; the cancel comes once they were written (so no later
   // write can see it).
   server.route("/mid-body.mp4", [&](const testing::HttpRequest&, testing::HttpResponder& out) {
-    if (!out.head(200, {{"Content-Type", "video/mp4"}, {"Content-Length", "100000"}}) || !out.raw(generated_bytes(0, 4096))) return;
+    if (!out.head(200, {{"Content-Type", "video/mp4"}, {"Content-Length", "100000"}}) ||
+        !out.raw(generated_bytes(0, 4096)))
+      return;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     ExportCancellations::shared().request({{"exportId", id + "-body"}});
     out.wait_until_closed();
   });
-  for (const auto& [path, suffix] : std::vector<std::pair<std::string, std::string>>{{"/before-head.mp4", "-head"}, {"/mid-body.mp4", "-body"}}) {
+  for (const auto& [path, suffix] :
+       std::vector<std::pair<std::string, std::string>>{{"/before-head.mp4", "-head"}, {"/mid-body.mp4", "-body"}}) {
     const fs::path folder = dir("stalled" + suffix);
     json args = request(folder.string(), {file(path)});
     args["request"]["exportId"] = id + suffix;

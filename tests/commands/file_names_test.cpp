@@ -1,7 +1,7 @@
 // Name rules for exported results and installers, and the extension table.
-#include <gtest/gtest.h>
-
 #include "commands/file_names.h"
+
+#include <gtest/gtest.h>
 
 namespace kovra::commands {
 namespace {
@@ -14,7 +14,6 @@ struct NameCase {
 };
 void PrintTo(const NameCase& c, std::ostream* out) { *out << c.label; }
 
-
 class ExportFileNameTest : public ::testing::TestWithParam<NameCase> {};
 
 TEST_P(ExportFileNameTest, FollowsTheNameRule) {
@@ -24,26 +23,34 @@ TEST_P(ExportFileNameTest, FollowsTheNameRule) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFileNameTest,
-    ::testing::Values(
-        NameCase{"keeps only the last path part", "a/b\\c.png", "x.png", "c.png"},
-        NameCase{"parent steps before the last part vanish", "..\\x.png", "", "x.png"},
-        NameCase{"double dot inside a name is refused", "a..b.png", "", std::nullopt},
-        NameCase{"lone dot is refused", ".", "x.png", std::nullopt},
-        NameCase{"path ending in a separator leaves nothing", "dir/", "x.png", std::nullopt},
-        NameCase{"reserved characters become underscores", "报告:1?.png", "", "报告_1_.png"},
-        NameCase{"every reserved character", "a\"*<>|b.png", "", "a_____b.png"},
-        NameCase{"C0, DEL and C1 controls", "a\tb\x7f" "c\xc2\x85" "d.png", "", "a_b_c_d.png"},
-        NameCase{"right-to-left override", "\u202Egnp.exe", "", "_gnp.exe"},
-        NameCase{"zero-width, isolate and byte-order marks", "a\u200Bb\u2066c\uFEFFd\u200E.png", "", "a_b_c_d_.png"},
-        NameCase{"NUL and an overlong NUL", std::string("a\0b\xc0\x80" "c.png", 10), "", "a_b_c.png"},
-        NameCase{"non-control non-ASCII stays", "é\xc2\xa0x.png", "", "é\xc2\xa0x.png"},
-        NameCase{"spaces and dots trimmed from both ends", " . clip.mp4 . ", "", "clip.mp4"},
-        NameCase{"only dots and spaces leave nothing", "  . .", "x.png", std::nullopt},
-        NameCase{"blank name falls back to the address", "  \t", "clip.mp4", "clip.mp4"},
-        NameCase{"ideographic space counts as blank", "\u3000", "clip.mp4", "clip.mp4"},
-        NameCase{"absent name falls back to the address", std::nullopt, "clip.mp4", "clip.mp4"},
-        NameCase{"address segment stays percent-encoded", std::nullopt, "%E6%8A%A5.png", "%E6%8A%A5.png"},
-        NameCase{"address without a segment", std::nullopt, "", std::nullopt}),
+    ::testing::Values(NameCase{"keeps only the last path part", "a/b\\c.png", "x.png", "c.png"},
+                      NameCase{"parent steps before the last part vanish", "..\\x.png", "", "x.png"},
+                      NameCase{"double dot inside a name is refused", "a..b.png", "", std::nullopt},
+                      NameCase{"lone dot is refused", ".", "x.png", std::nullopt},
+                      NameCase{"path ending in a separator leaves nothing", "dir/", "x.png", std::nullopt},
+                      NameCase{"reserved characters become underscores", "报告:1?.png", "", "报告_1_.png"},
+                      NameCase{"every reserved character", "a\"*<>|b.png", "", "a_____b.png"},
+                      NameCase{"C0, DEL and C1 controls",
+                               "a\tb\x7f"
+                               "c\xc2\x85"
+                               "d.png",
+                               "", "a_b_c_d.png"},
+                      NameCase{"right-to-left override", "\u202Egnp.exe", "", "_gnp.exe"},
+                      NameCase{"zero-width, isolate and byte-order marks", "a\u200Bb\u2066c\uFEFFd\u200E.png", "",
+                               "a_b_c_d_.png"},
+                      NameCase{"NUL and an overlong NUL",
+                               std::string("a\0b\xc0\x80"
+                                           "c.png",
+                                           10),
+                               "", "a_b_c.png"},
+                      NameCase{"non-control non-ASCII stays", "é\xc2\xa0x.png", "", "é\xc2\xa0x.png"},
+                      NameCase{"spaces and dots trimmed from both ends", " . clip.mp4 . ", "", "clip.mp4"},
+                      NameCase{"only dots and spaces leave nothing", "  . .", "x.png", std::nullopt},
+                      NameCase{"blank name falls back to the address", "  \t", "clip.mp4", "clip.mp4"},
+                      NameCase{"ideographic space counts as blank", "\u3000", "clip.mp4", "clip.mp4"},
+                      NameCase{"absent name falls back to the address", std::nullopt, "clip.mp4", "clip.mp4"},
+                      NameCase{"address segment stays percent-encoded", std::nullopt, "%E6%8A%A5.png", "%E6%8A%A5.png"},
+                      NameCase{"address without a segment", std::nullopt, "", std::nullopt}),
     [](const auto& info) {
       std::string name = info.param.label;
       for (char& c : name) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
@@ -51,8 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(ControlOrFormatCharacter, FindsWhatWouldMisleadTheSystemOrTheReader) {
-  for (const std::string text : {std::string("a\0b", 3), std::string("a\nb"), std::string("a\x7f"), std::string("\xc2\x9f"),
-                                 std::string("\u202Egnp.exe"), std::string("a\u2069"), std::string("\u061C")})
+  for (const std::string& text :
+       {std::string("a\0b", 3), std::string("a\nb"), std::string("a\x7f"), std::string("\xc2\x9f"),
+        std::string("\u202Egnp.exe"), std::string("a\u2069"), std::string("\u061C")})
     EXPECT_TRUE(has_control_or_format_character(text)) << text;
   for (const std::string text : {"/home/ada/下载", "C:\\Users\\ada", "é\xc2\xa0x", "emoji\xf0\x9f\x98\x80"})
     EXPECT_FALSE(has_control_or_format_character(text)) << text;
@@ -78,7 +86,7 @@ TEST(ExtensionForContentType, MapsKnownMediaTypesOnly) {
       {"video/webm", "webm"},
       {"text/plain", std::nullopt},
       {"application/octet-stream", std::nullopt},
-      {"video/mp4\x01", std::nullopt},         // not visible ASCII: unusable
+      {"video/mp4\x01", std::nullopt},  // not visible ASCII: unusable
       {"video/mp4; name=\xe6\x8a\xa5", std::nullopt},
       {std::nullopt, std::nullopt},
   };

@@ -81,7 +81,7 @@ std::vector<std::string> HttpRequest::values(std::string_view name) const {
 
 bool HttpResponder::head(int status, const Headers& headers) {
   std::string text = "HTTP/1.1 " + std::to_string(status) + " " + reason(status) + "\r\n";
-  for (const auto& [name, value] : headers) text += name + ": " + value + "\r\n";
+  for (const auto& [name, value] : headers) text.append(name).append(": ").append(value).append("\r\n");
   text += "Connection: close\r\n\r\n";
   return raw(text);
 }
@@ -124,7 +124,7 @@ std::string generated_bytes(std::uint64_t offset, std::size_t length) {
 }
 
 Route generated(GeneratedBody body) {
-  return [body](const HttpRequest&, HttpResponder& out) {
+  return [body = std::move(body)](const HttpRequest&, HttpResponder& out) {
     Headers headers;
     if (body.content_type) headers.emplace_back("Content-Type", *body.content_type);
     headers.emplace_back(body.chunked ? "Transfer-Encoding" : "Content-Length",
@@ -134,7 +134,8 @@ Route generated(GeneratedBody body) {
     constexpr std::size_t kPiece = 64 * 1024;
     for (std::uint64_t offset = 0; offset < end; offset += kPiece) {
       if (offset > 0 && body.pause_between_pieces.count() > 0) std::this_thread::sleep_for(body.pause_between_pieces);
-      const std::string piece = generated_bytes(offset, static_cast<size_t>(std::min<std::uint64_t>(kPiece, end - offset)));
+      const std::string piece =
+          generated_bytes(offset, static_cast<size_t>(std::min<std::uint64_t>(kPiece, end - offset)));
       if (!(body.chunked ? out.chunk(piece) : out.raw(piece))) return;
     }
     if (body.chunked && !body.cut_after) out.last_chunk();

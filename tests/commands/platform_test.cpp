@@ -61,8 +61,8 @@ TEST(SystemProcessLauncher, StartsWithoutWaitingAndReportsWhatCannotStart) {
   const std::filesystem::path marker = temp / "started";
   const std::filesystem::path release = temp / "release";
   // The child waits for a file only this test creates after start() returned.
-  const std::string script = "while [ ! -e '" + release.string() + "' ]; do sleep 0.02; done; echo ok > '" +
-                             marker.string() + "'";
+  const std::string script =
+      "while [ ! -e '" + release.string() + "' ]; do sleep 0.02; done; echo ok > '" + marker.string() + "'";
   ASSERT_EQ(system_process_launcher().start("/bin/sh", {"-c", script}), std::nullopt);
   EXPECT_FALSE(std::filesystem::exists(marker));
   testing::write_file(release, "");

@@ -32,7 +32,7 @@ class RecordingLauncher final : public platform::ProcessLauncher {
   // Files handed to the desktop's program for their type: {path, MIME type}.
   Opened open_with_default_handler(const std::string& path, const std::string& content_type) override {
     const std::lock_guard lock(mutex_);
-    opened_.push_back({path, content_type});
+    opened_.emplace_back(path, content_type);
     return open_answer_;
   }
   std::vector<std::pair<std::string, std::string>> opened() const {

@@ -50,7 +50,8 @@ std::string generated_sha256(std::uint64_t size) {
   EVP_MD_CTX* context = EVP_MD_CTX_new();
   EVP_DigestInit_ex(context, EVP_sha256(), nullptr);
   for (std::uint64_t offset = 0; offset < size; offset += 1 << 20) {
-    const std::string piece = testing::generated_bytes(offset, static_cast<size_t>(std::min<std::uint64_t>(1 << 20, size - offset)));
+    const std::string piece =
+        testing::generated_bytes(offset, static_cast<size_t>(std::min<std::uint64_t>(1 << 20, size - offset)));
     EVP_DigestUpdate(context, piece.data(), piece.size());
   }
   unsigned char digest[EVP_MAX_MD_SIZE];

@@ -1,8 +1,8 @@
 #include "test_support.h"
 
 #include <openssl/evp.h>
-#include <stdlib.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>

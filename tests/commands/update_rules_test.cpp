@@ -8,10 +8,10 @@ namespace kovra::commands {
 namespace {
 
 TEST(CredentialHeaderLines, PassesOnlyTheServerCredentialsInAnyCase) {
-  const std::vector<UpdateHeader> offered = {
-      {"X-Kovra-Token", "t1"}, {"Cookie", "c=1"},         {"AUTHORIZATION", "Bearer a"},
-      {"Host", "evil"},        {"x-kovra-token", "t2"},   {" authorization", "spaced name is not it"},
-      {"authorization", ""},   {"x-kovra-token", "tab\tok"}};
+  const std::vector<UpdateHeader> offered = {{"X-Kovra-Token", "t1"},       {"Cookie", "c=1"},
+                                             {"AUTHORIZATION", "Bearer a"}, {"Host", "evil"},
+                                             {"x-kovra-token", "t2"},       {" authorization", "spaced name is not it"},
+                                             {"authorization", ""},         {"x-kovra-token", "tab\tok"}};
   EXPECT_EQ(credential_header_lines(offered),
             (std::vector<std::string>{"x-kovra-token: t1", "authorization: Bearer a", "x-kovra-token: t2",
                                       "authorization;", "x-kovra-token: tab\tok"}));
@@ -19,7 +19,9 @@ TEST(CredentialHeaderLines, PassesOnlyTheServerCredentialsInAnyCase) {
 
 TEST(CredentialHeaderLines, RefusesControlCharactersInValues) {
   for (const std::string& value : std::vector<std::string>{"a\nb", "a\rb", std::string("a\0b", 3), "a\x7f", "\x1f"}) {
-    EXPECT_EQ(testing::command_error([&] { credential_header_lines({{"Authorization", value}}); }),
+    EXPECT_EQ(testing::command_error([&] {
+                credential_header_lines({{"Authorization", value}});
+              }),
               "更新请求头内容无效");
   }
   // Not our header: dropped before its value is looked at.

@@ -44,26 +44,29 @@ const bridge::Dispatcher& dispatcher() {
       task();
       return true;
     };
-    bridge::Dispatcher d(permissions, "main", std::string(kKey),
-                         {{"get_default_download_dir", {[](const json&) { return json("/home/fuzz/Downloads"); }, false}},
-                          {"export_processing_results", {read_export, true, true}},
-                          {"download_and_install_update", {read_update, true, true}},
-                          {"discover_kovra_servers", {[](const json&) { return json::array(); }, true}}},
-                         inline_run, inline_run, inline_run);
+    bridge::Dispatcher d(
+        permissions, "main", std::string(kKey),
+        {{"get_default_download_dir", {[](const json&) { return json("/home/fuzz/Downloads"); }, false}},
+         {"export_processing_results", {read_export, true, true}},
+         {"download_and_install_update", {read_update, true, true}},
+         {"discover_kovra_servers", {[](const json&) { return json::array(); }, true}}},
+        inline_run, inline_run, inline_run);
     // The operations' own readers, answering what they read.
     d.add_operation("dialog:message", [](const json& args, Reply reply) {
       reply(Outcome::success({bridge::required_text(args, "text"), bridge::optional_text(args, "title").value_or(""),
                               bridge::optional_text(args, "kind").value_or("info")}));
     });
     d.add_operation("dialog:open", [](const json& args, Reply reply) {
-      reply(Outcome::success({bridge::optional_flag(args, "directory", false), bridge::optional_flag(args, "multiple", false)}));
+      reply(Outcome::success(
+          {bridge::optional_flag(args, "directory", false), bridge::optional_flag(args, "multiple", false)}));
     });
     d.add_operation("event:listen", [](const json& args, Reply reply) {
       reply(Outcome::success({bridge::required_text(args, "event"), bridge::required_integer(args, "id")}));
     });
     d.add_operation("event:emit", [](const json& args, Reply reply) {
       // What the host does with a payload: print it into the page's script.
-      reply(Outcome::success(bridge::optional_value(args, "payload").dump(-1, ' ', false, json::error_handler_t::replace)));
+      reply(Outcome::success(
+          bridge::optional_value(args, "payload").dump(-1, ' ', false, json::error_handler_t::replace)));
     });
     return d;
   }();

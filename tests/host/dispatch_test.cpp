@@ -24,7 +24,7 @@ struct RecordingCommands {
   std::vector<std::pair<std::string, json>> calls;
 
   CommandEntry entry(std::string name, bool blocking, std::function<json(const json&)> body) {
-    return {[this, name, body](const json& args) {
+    return {[this, name = std::move(name), body = std::move(body)](const json& args) {
               {
                 std::lock_guard lock(mutex);
                 calls.emplace_back(name, args);
@@ -67,34 +67,37 @@ class Dispatch : public ::testing::Test {
  protected:
   Dispatch()
       : permissions(app::panel_permissions()),
-        dispatcher(permissions, "main", std::string(kKey), table(), [this](auto task) { return pool.submit(std::move(task)); },
-                   [this](auto task) { return downloads.submit(std::move(task)); },
-                   [this](auto task) { return main.post(std::move(task)); }) {
-    dispatcher.add_operation("window:title", [this](const json&, Reply reply) {
-      operations.push_back("window:title");
+        dispatcher(
+            permissions, "main", std::string(kKey), table(), [this](auto task) { return pool.submit(std::move(task)); },
+            [this](auto task) { return downloads.submit(std::move(task)); },
+            [this](auto task) { return main.post(std::move(task)); }) {
+    dispatcher.add_operation("window:title", [this](const json&, const Reply& reply) {
+      operations.emplace_back("window:title");
       reply(Outcome::success("KOVRA"));
     });
     // Provided by the host but outside the permission set.
-    dispatcher.add_operation("window:set-size", [this](const json&, Reply reply) {
-      operations.push_back("window:set-size");
+    dispatcher.add_operation("window:set-size", [this](const json&, const Reply& reply) {
+      operations.emplace_back("window:set-size");
       reply(Outcome::success());
     });
-    dispatcher.add_operation("dialog:message", [this](const json& args, Reply reply) {
-      operations.push_back("dialog:message");
+    dispatcher.add_operation("dialog:message", [this](const json& args, const Reply& reply) {
+      operations.emplace_back("dialog:message");
       reply(Outcome::success(required_text(args, "text")));
     });
   }
 
   CommandTable table() {
     return {
-        {"get_default_download_dir", commands.entry("get_default_download_dir", false, [](const json&) {
-           return json("/home/ada/Downloads");
-         })},
-        {"export_processing_results", commands.entry("export_processing_results", true, [](const json& args) {
-           if (!args.contains("request")) throw commands::CommandError("缺少 request");
-           return json::array({"/tmp/a.png"});
-         })},
-        {"discover_kovra_servers", commands.entry("discover_kovra_servers", true, [](const json&) { return json::array(); })},
+        {"get_default_download_dir",
+         commands.entry("get_default_download_dir", false, [](const json&) { return json("/home/ada/Downloads"); })},
+        {"export_processing_results", commands.entry("export_processing_results", true,
+                                                     [](const json& args) {
+                                                       if (!args.contains("request"))
+                                                         throw commands::CommandError("缺少 request");
+                                                       return json::array({"/tmp/a.png"});
+                                                     })},
+        {"discover_kovra_servers",
+         commands.entry("discover_kovra_servers", true, [](const json&) { return json::array(); })},
         // Command code the host has, but the permission set does not allow.
         {"delete_everything", commands.entry("delete_everything", false, [](const json&) { return json(true); })},
     };
@@ -105,7 +108,8 @@ class Dispatch : public ::testing::Test {
   std::optional<Outcome> send_text(std::string_view text, std::string_view page = "kovra://localhost/tasks",
                                    std::string_view key = kKey) {
     std::optional<Outcome> got;
-    dispatcher.handle(page, std::string(key) + std::string(text), [&got](Outcome outcome) { got = std::move(outcome); });
+    dispatcher.handle(page, std::string(key) + std::string(text),
+                      [&got](Outcome outcome) { got = std::move(outcome); });
     return got;
   }
 
@@ -126,10 +130,12 @@ TEST_F(Dispatch, RefusesCallsOutsideThePermissionSetBeforeAnyCodeRuns) {
     const char* refusal;
   } cases[] = {
       {{{"op", "invoke"}, {"command", "no_such_command"}}, "命令 no_such_command 不在权限集 kovra-panel 中，已拒绝"},
-      {{{"op", "invoke"}, {"command", "delete_everything"}}, "命令 delete_everything 不在权限集 kovra-panel 中，已拒绝"},
+      {{{"op", "invoke"}, {"command", "delete_everything"}},
+       "命令 delete_everything 不在权限集 kovra-panel 中，已拒绝"},
       {{{"op", "invoke"}, {"command", "Get_Default_Download_Dir"}},
        "命令 Get_Default_Download_Dir 不在权限集 kovra-panel 中，已拒绝"},
-      {{{"op", "window:set-size"}, {"args", {{"width", 10}}}}, "操作 window:set-size 不在权限集 kovra-panel 中，已拒绝"},
+      {{{"op", "window:set-size"}, {"args", {{"width", 10}}}},
+       "操作 window:set-size 不在权限集 kovra-panel 中，已拒绝"},
       {{{"op", "fs:read-file"}}, "操作 fs:read-file 不在权限集 kovra-panel 中，已拒绝"},
   };
   for (const auto& c : cases) {
@@ -143,11 +149,12 @@ TEST_F(Dispatch, RefusesCallsOutsideThePermissionSetBeforeAnyCodeRuns) {
 }
 
 TEST_F(Dispatch, RefusesAWindowTheSetDoesNotCover) {
-  Dispatcher other(permissions, "settings", std::string(kKey), table(), [](auto) { return false; },
-                   [](auto) { return false; }, [](auto) { return false; });
+  Dispatcher other(
+      permissions, "settings", std::string(kKey), table(), [](auto) { return false; }, [](auto) { return false; },
+      [](auto) { return false; });
   std::optional<Outcome> got;
   other.handle("kovra://localhost/", std::string(kKey) + R"({"op":"invoke","command":"get_default_download_dir"})",
-               [&](Outcome o) { got = o; });
+               [&](Outcome o) { got = std::move(o); });
   ASSERT_TRUE(got);
   EXPECT_FALSE(got->ok);
   EXPECT_EQ(commands.count(), 0u);
@@ -155,7 +162,9 @@ TEST_F(Dispatch, RefusesAWindowTheSetDoesNotCover) {
 
 TEST_F(Dispatch, RefusesUnreadableMessagesAndArguments) {
   const json messages[] = {
-      "not an object", {{"command", "get_default_download_dir"}}, {{"op", "invoke"}},
+      "not an object",
+      {{"command", "get_default_download_dir"}},
+      {{"op", "invoke"}},
       {{"op", "invoke"}, {"command", "get_default_download_dir"}, {"args", {1, 2}}},
       {{"op", "dialog:message"}, {"args", {{"text", 5}}}},
   };
@@ -188,8 +197,11 @@ TEST_F(Dispatch, RunsBlockingCommandsOnThePoolAndAnswersOnTheMainThread) {
     answered_on.push_back(std::this_thread::get_id());
   };
   const auto key = std::string(kKey);
-  dispatcher.handle("kovra://localhost/", key + R"({"op":"invoke","command":"export_processing_results","args":{"request":{"files":[]}}})", reply);
-  dispatcher.handle("kovra://localhost/", key + R"({"op":"invoke","command":"export_processing_results","args":{}})", reply);
+  dispatcher.handle("kovra://localhost/",
+                    key + R"({"op":"invoke","command":"export_processing_results","args":{"request":{"files":[]}}})",
+                    reply);
+  dispatcher.handle("kovra://localhost/", key + R"({"op":"invoke","command":"export_processing_results","args":{}})",
+                    reply);
   EXPECT_TRUE(answers.empty());  // nothing answers before the main context runs the replies
 
   main.run_one();
@@ -224,12 +236,12 @@ TEST_F(Dispatch, RefusesMessagesFromAnyoneButThePanelBeforeReadingThem) {
     std::string_view page;
     std::string_view key;
   } senders[] = {
-      {"http://127.0.0.1:8080/", kKey},         // another origin in the window
-      {"kovra://localhost.evil/", kKey},        // a look-alike host
-      {"kovra://localhost:1/", kKey},           // another port
-      {"kovra://evil/", kKey},                  // another host of the scheme
-      {"", kKey},                               // nothing shown yet
-      {"kovra://localhost/", ""},               // no key: a frame without the injected script
+      {"http://127.0.0.1:8080/", kKey},                    // another origin in the window
+      {"kovra://localhost.evil/", kKey},                   // a look-alike host
+      {"kovra://localhost:1/", kKey},                      // another port
+      {"kovra://evil/", kKey},                             // another host of the scheme
+      {"", kKey},                                          // nothing shown yet
+      {"kovra://localhost/", ""},                          // no key: a frame without the injected script
       {"kovra://localhost/", "k3y0fTh1sRunOnly+/abcdeF"},  // a guessed key
   };
   for (const auto& sender : senders) {
@@ -242,7 +254,8 @@ TEST_F(Dispatch, RefusesMessagesFromAnyoneButThePanelBeforeReadingThem) {
 
 TEST_F(Dispatch, RefusesOversizedAndDeeplyNestedMessagesAndKeepsAnswering) {
   const std::string deep = R"({"op":"dialog:message","args":{"text":"x","payload":)" + std::string(1'000'000, '[');
-  const std::string wide = R"x({"op":"dialog:message","args":{"text":")x" + std::string(kMaxMessageBytes, 'x') + R"("}})";
+  const std::string wide =
+      R"x({"op":"dialog:message","args":{"text":")x" + std::string(kMaxMessageBytes, 'x') + R"("}})";
   std::string nested_64 = R"({"op":"dialog:message","args":{"text":"ok","p":)";
   for (int i = 0; i < 62; ++i) nested_64 += '[';
   for (int i = 0; i < 62; ++i) nested_64 += ']';
@@ -298,8 +311,9 @@ TEST(MessageNesting, CountsOnlyBracketsOutsideStrings) {
 }
 
 TEST(BridgeScript, CarriesTheKeyAndThePlatformAsQuotedTexts) {
-  EXPECT_EQ(keyed_bridge_script("const key = __KOVRA_PAGE_KEY__\nplatform: __KOVRA_HOST_PLATFORM__,\n", "a\"b", "linux"),
-            "const key = \"a\\\"b\"\nplatform: \"linux\",\n");
+  EXPECT_EQ(
+      keyed_bridge_script("const key = __KOVRA_PAGE_KEY__\nplatform: __KOVRA_HOST_PLATFORM__,\n", "a\"b", "linux"),
+      "const key = \"a\\\"b\"\nplatform: \"linux\",\n");
 }
 
 TEST_F(Dispatch, RunsAllowedOperations) {
@@ -314,9 +328,9 @@ TEST(PanelPermissions, AllowExactlyTheFourCommands) {
   const auto set = app::panel_permissions();
   EXPECT_EQ(set.identifier, "kovra-panel");
   EXPECT_EQ(set.description, "KOVRA desktop panel");
-  EXPECT_EQ(set.commands, (std::set<std::string, std::less<>>{"get_default_download_dir", "export_processing_results",
-                                                              "discover_kovra_servers",
-                                                              "download_and_install_update"}));
+  EXPECT_EQ(set.commands,
+            (std::set<std::string, std::less<>>{"get_default_download_dir", "export_processing_results",
+                                                "discover_kovra_servers", "download_and_install_update"}));
 }
 
 }  // namespace

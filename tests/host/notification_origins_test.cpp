@@ -1,7 +1,8 @@
 // Desktop notifications are granted to the panel's own origin only.
+#include "app/notification_origins.h"
+
 #include <gtest/gtest.h>
 
-#include "app/notification_origins.h"
 #include "bridge/sender.h"
 
 namespace kovra::app {

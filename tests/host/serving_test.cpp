@@ -1,4 +1,6 @@
 // Serving the embedded interface: path fallbacks, content types, the policy and its per-answer nonce.
+#include "app/serving.h"
+
 #include <brotli/encode.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "app/policy.h"
-#include "app/serving.h"
 
 namespace kovra::app {
 namespace {
@@ -34,7 +35,8 @@ class FixtureTable {
 
 const std::string kShell =
     "<!doctype html><html><head><style nonce=\"__KOVRA_NONCE__\">body{background:#000}</style>"
-    "<script type=\"module\" src=\"/assets/index-AbC123.js\"></script></head><body><div id=\"app\"></div></body></html>";
+    "<script type=\"module\" src=\"/assets/index-AbC123.js\"></script></head><body><div "
+    "id=\"app\"></div></body></html>";
 
 class Serving : public ::testing::Test {
  protected:

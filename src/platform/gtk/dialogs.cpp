@@ -13,8 +13,9 @@ using nlohmann::json;
 
 GtkWidget* message_box(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons, const char* text,
                        const char* title) {
-  GtkWidget* box = gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type, buttons,
-                                          "%s", text);
+  GtkWidget* box =
+      gtk_message_dialog_new(parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                             type, buttons, "%s", text);
   gtk_window_set_title(GTK_WINDOW(box), title ? title : gtk_window_get_title(parent));
   return box;
 }
@@ -23,9 +24,9 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer p
   const auto kind = webkit_script_dialog_get_dialog_type(dialog);
   if (kind != WEBKIT_SCRIPT_DIALOG_ALERT && kind != WEBKIT_SCRIPT_DIALOG_CONFIRM) return FALSE;
   const bool confirm = kind == WEBKIT_SCRIPT_DIALOG_CONFIRM;
-  GtkWidget* box = message_box(GTK_WINDOW(parent), confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-                               confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK,
-                               webkit_script_dialog_get_message(dialog), nullptr);
+  GtkWidget* box =
+      message_box(GTK_WINDOW(parent), confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+                  confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, webkit_script_dialog_get_message(dialog), nullptr);
   // The page's call waits until the box is answered; the dialog is kept until then.
   g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* box, gint response, gpointer data) {
                      auto* dialog = static_cast<WebKitScriptDialog*>(data);

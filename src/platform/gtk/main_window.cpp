@@ -65,8 +65,8 @@ MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_con
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
 
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", content,
-                                       "is-controlled-by-automation", automation, nullptr));
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                       content, "is-controlled-by-automation", automation, nullptr));
   g_object_unref(content);
   // The boot screen is black: so is everything drawn before it.
   const GdkRGBA black{0, 0, 0, 1};
@@ -140,7 +140,9 @@ void MainWindow::emit(std::string_view name, const nlohmann::json& payload) {
                                       nullptr, nullptr, nullptr);
 }
 
-void MainWindow::announce_resize() { emit("window-resized", {{"maximized", gtk_window_is_maximized(window_) == TRUE}}); }
+void MainWindow::announce_resize() {
+  emit("window-resized", {{"maximized", gtk_window_is_maximized(window_) == TRUE}});
+}
 
 gboolean MainWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<MainWindow*>(self)->request_close();
@@ -204,8 +206,9 @@ void MainWindow::tell_user(const char* text, bool then_close) {
     gtk_window_set_decorated(window_, TRUE);
     show();
   }
-  GtkWidget* box = gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT,
-                                          then_close ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text);
+  GtkWidget* box =
+      gtk_message_dialog_new(window_, GTK_DIALOG_DESTROY_WITH_PARENT,
+                             then_close ? GTK_MESSAGE_ERROR : GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", text);
   gtk_window_set_title(GTK_WINDOW(box), gtk_window_get_title(window_));
   g_signal_connect(box, "response", G_CALLBACK(+[](GtkDialog* box, gint, gpointer self) {
                      auto* me = static_cast<MainWindow*>(self);
@@ -228,7 +231,7 @@ void MainWindow::add_operations(bridge::Dispatcher& dispatcher) {
   using bridge::Reply;
   using nlohmann::json;
   auto simple = [&](const char* name, auto action) {
-    dispatcher.add_operation(name, [this, action](const json&, Reply reply) {
+    dispatcher.add_operation(name, [this, action](const json&, const Reply& reply) {
       if (!window_) return reply(Outcome::failure("窗口已关闭"));
       action();
       reply(Outcome::success());
@@ -238,41 +241,44 @@ void MainWindow::add_operations(bridge::Dispatcher& dispatcher) {
   simple("window:minimize", [this] { gtk_window_iconify(window_); });
   simple("window:maximize", [this] { gtk_window_maximize(window_); });
   simple("window:unmaximize", [this] { gtk_window_unmaximize(window_); });
-  simple("window:toggle-maximize", [this] {
-    gtk_window_is_maximized(window_) ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_);
-  });
+  simple("window:toggle-maximize",
+         [this] { gtk_window_is_maximized(window_) ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_); });
   simple("window:start-dragging", [this] { start_dragging(); });
   // Answer first, then act: closing tears the page down.
-  simple("window:close", [this] { post_to_main([this] { if (window_) request_close(); }); });
+  simple("window:close", [this] {
+    post_to_main([this] {
+      if (window_) request_close();
+    });
+  });
   simple("window:destroy", [this] { post_to_main([this] { destroy(); }); });
 
-  dispatcher.add_operation("window:is-maximized", [this](const json&, Reply reply) {
+  dispatcher.add_operation("window:is-maximized", [this](const json&, const Reply& reply) {
     reply(Outcome::success(window_ && gtk_window_is_maximized(window_)));
   });
-  dispatcher.add_operation("window:is-visible", [this](const json&, Reply reply) {
+  dispatcher.add_operation("window:is-visible", [this](const json&, const Reply& reply) {
     reply(Outcome::success(window_ && shown_ && gtk_widget_get_visible(GTK_WIDGET(window_))));
   });
-  dispatcher.add_operation("window:title", [this](const json&, Reply reply) {
+  dispatcher.add_operation("window:title", [this](const json&, const Reply& reply) {
     reply(Outcome::success(window_ ? gtk_window_get_title(window_) : ""));
   });
 
-  dispatcher.add_operation("event:listen", [this](const json& args, Reply reply) {
+  dispatcher.add_operation("event:listen", [this](const json& args, const Reply& reply) {
     const auto name = bridge::required_text(args, "event");
     events_.listen(bridge::required_integer(args, "id"), name);
     reply(Outcome::success());
   });
-  dispatcher.add_operation("event:unlisten", [this](const json& args, Reply reply) {
+  dispatcher.add_operation("event:unlisten", [this](const json& args, const Reply& reply) {
     events_.unlisten(bridge::required_integer(args, "id"));
     reply(Outcome::success());
   });
-  dispatcher.add_operation("event:emit", [this](const json& args, Reply reply) {
+  dispatcher.add_operation("event:emit", [this](const json& args, const Reply& reply) {
     const auto name = bridge::required_text(args, "event");
     const auto payload = bridge::optional_value(args, "payload");
     reply(Outcome::success());
     events_.page_emitted(name, payload);
     emit(name, payload);
   });
-  dispatcher.add_operation("event:emit-to", [this](const json& args, Reply reply) {
+  dispatcher.add_operation("event:emit-to", [this](const json& args, const Reply& reply) {
     const auto target = bridge::required_text(args, "target");
     const auto name = bridge::required_text(args, "event");
     reply(Outcome::success());

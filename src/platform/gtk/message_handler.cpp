@@ -50,7 +50,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   g_free(text);
   const char* page = webkit_web_view_get_uri(receiver->view);
   auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
-  receiver->dispatcher->handle(page ? page : "", message, [pending](bridge::Outcome outcome) { pending->send(outcome); });
+  receiver->dispatcher->handle(page ? page : "", message,
+                               [pending](const bridge::Outcome& outcome) { pending->send(outcome); });
   return TRUE;
 }
 
@@ -58,9 +59,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 void connect_message_handler(WebKitWebView* view, const bridge::Dispatcher& dispatcher) {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-  g_signal_connect_data(manager, "script-message-with-reply-received::kovra", G_CALLBACK(on_message),
-                        new Receiver{view, &dispatcher},
-                        [](gpointer data, GClosure*) { delete static_cast<Receiver*>(data); }, GConnectFlags{});
+  g_signal_connect_data(
+      manager, "script-message-with-reply-received::kovra", G_CALLBACK(on_message), new Receiver{view, &dispatcher},
+      [](gpointer data, GClosure*) { delete static_cast<Receiver*>(data); }, GConnectFlags{});
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "kovra", nullptr);
 }
 

@@ -14,9 +14,11 @@ void on_initialize_notification_permissions(WebKitWebContext* web_context, gpoin
   const app::OriginParts parts{scheme ? scheme : "", host ? host : "", webkit_security_origin_get_port(panel)};
   GList* allowed = nullptr;
   // Should the engine read the panel's address differently from the rule, nothing is granted.
-  if (app::may_notify(parts)) allowed = g_list_append(allowed, panel);
-  else g_warning("notifications not granted: the panel's origin reads as %s://%s:%u", parts.scheme.data(),
-                 parts.host.data(), parts.port);
+  if (app::may_notify(parts))
+    allowed = g_list_append(allowed, panel);
+  else
+    g_warning("notifications not granted: the panel's origin reads as %s://%s:%u", parts.scheme.data(),
+              parts.host.data(), parts.port);
   webkit_web_context_initialize_notification_permissions(web_context, allowed, nullptr);
   g_list_free(allowed);
   webkit_security_origin_unref(panel);

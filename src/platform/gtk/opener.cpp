@@ -27,7 +27,8 @@ bool open_in_system(GtkWindow* parent, const char* uri, std::string& error) {
   return false;
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer parent) {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer parent) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
     return FALSE;
   WebKitNavigationAction* action =
@@ -77,7 +78,7 @@ void connect_link_opener(WebKitWebView* view, GtkWindow* parent) {
 }
 
 void add_opener_operations(bridge::Dispatcher& dispatcher, GtkWindow* parent) {
-  dispatcher.add_operation("opener:open-url", [parent](const json& args, Reply reply) {
+  dispatcher.add_operation("opener:open-url", [parent](const json& args, const Reply& reply) {
     const auto url = bridge::required_text(args, "url");
     if (!openable(url.c_str())) return reply(Outcome::failure("不允许打开此地址：" + url));
     std::string error;

@@ -12,11 +12,14 @@ using bridge::Outcome;
 using bridge::Reply;
 using nlohmann::json;
 
+// The C struct's reserved members share a line rather than take one each.
+// clang-format off
 const SecretSchema kSchema = {
     "kovra-server-config",
     SECRET_SCHEMA_NONE,
     {{"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
     0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+// clang-format on
 
 // A Secret Service that never answers (a locked keyring waiting on a prompt nobody sees) must
 // not hold the page's call forever.
@@ -28,12 +31,15 @@ struct Pending {
   guint timeout = 0;
 
   explicit Pending(Reply r) : reply(std::move(r)) {
-    timeout = g_timeout_add_seconds(kTimeoutSeconds, [](gpointer self) -> gboolean {
-      auto* me = static_cast<Pending*>(self);
-      me->timeout = 0;
-      g_cancellable_cancel(me->cancellable);
-      return G_SOURCE_REMOVE;
-    }, this);
+    timeout = g_timeout_add_seconds(
+        kTimeoutSeconds,
+        [](gpointer self) -> gboolean {
+          auto* me = static_cast<Pending*>(self);
+          me->timeout = 0;
+          g_cancellable_cancel(me->cancellable);
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
   ~Pending() {
     if (timeout) g_source_remove(timeout);
@@ -75,13 +81,14 @@ struct Store {
 
 void store_in_default(Store* store) {
   const auto label = "KOVRA " + store->key;
-  secret_password_store(&kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), store->value.c_str(), store->pending->cancellable,
-                        [](GObject*, GAsyncResult* result, gpointer data) {
-                          GError* error = nullptr;
-                          secret_password_store_finish(result, &error);
-                          static_cast<Pending*>(data)->finish(error, nullptr);
-                        },
-                        store->pending, "key", store->key.c_str(), nullptr);
+  secret_password_store(
+      &kSchema, SECRET_COLLECTION_DEFAULT, label.c_str(), store->value.c_str(), store->pending->cancellable,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        GError* error = nullptr;
+        secret_password_store_finish(result, &error);
+        static_cast<Pending*>(data)->finish(error, nullptr);
+      },
+      store->pending, "key", store->key.c_str(), nullptr);
   delete store;
 }
 
@@ -110,8 +117,8 @@ void on_service(GObject*, GAsyncResult* result, gpointer data) {
     delete store;
     return;
   }
-  secret_collection_for_alias(store->service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, store->pending->cancellable,
-                              on_default_collection, store);
+  secret_collection_for_alias(store->service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE,
+                              store->pending->cancellable, on_default_collection, store);
 }
 
 }  // namespace
@@ -120,13 +127,16 @@ void add_secret_operations(bridge::Dispatcher& dispatcher) {
   dispatcher.add_operation("secrets:get", [](const json& args, Reply reply) {
     const auto key = bridge::required_text(args, "key");
     auto* pending = new Pending(std::move(reply));
-    secret_password_lookup(&kSchema, pending->cancellable, [](GObject*, GAsyncResult* result, gpointer data) {
-      GError* error = nullptr;
-      gchar* value = secret_password_lookup_finish(result, &error);
-      json answer = value ? json(value) : json(nullptr);
-      if (value) secret_password_free(value);
-      static_cast<Pending*>(data)->finish(error, std::move(answer));
-    }, pending, "key", key.c_str(), nullptr);
+    secret_password_lookup(
+        &kSchema, pending->cancellable,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+          GError* error = nullptr;
+          gchar* value = secret_password_lookup_finish(result, &error);
+          json answer = value ? json(value) : json(nullptr);
+          if (value) secret_password_free(value);
+          static_cast<Pending*>(data)->finish(error, std::move(answer));
+        },
+        pending, "key", key.c_str(), nullptr);
   });
   dispatcher.add_operation("secrets:set", [](const json& args, Reply reply) {
     const auto key = bridge::required_text(args, "key");
@@ -137,11 +147,14 @@ void add_secret_operations(bridge::Dispatcher& dispatcher) {
   dispatcher.add_operation("secrets:remove", [](const json& args, Reply reply) {
     const auto key = bridge::required_text(args, "key");
     auto* pending = new Pending(std::move(reply));
-    secret_password_clear(&kSchema, pending->cancellable, [](GObject*, GAsyncResult* result, gpointer data) {
-      GError* error = nullptr;
-      secret_password_clear_finish(result, &error);  // FALSE without error: nothing was stored
-      static_cast<Pending*>(data)->finish(error, nullptr);
-    }, pending, "key", key.c_str(), nullptr);
+    secret_password_clear(
+        &kSchema, pending->cancellable,
+        [](GObject*, GAsyncResult* result, gpointer data) {
+          GError* error = nullptr;
+          secret_password_clear_finish(result, &error);  // FALSE without error: nothing was stored
+          static_cast<Pending*>(data)->finish(error, nullptr);
+        },
+        pending, "key", key.c_str(), nullptr);
   });
 }
 

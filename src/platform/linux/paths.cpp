@@ -66,8 +66,6 @@ std::optional<std::string> make_private_dir(const std::filesystem::path& path) {
   return std::nullopt;
 }
 
-std::FILE* open_file(const std::filesystem::path& path, const char* mode) {
-  return std::fopen(path.c_str(), mode);
-}
+std::FILE* open_file(const std::filesystem::path& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
 }  // namespace kovra::platform

@@ -15,8 +15,7 @@ namespace {
 
 class PosixSpawnLauncher final : public ProcessLauncher {
  public:
-  std::optional<std::string> start(const std::string& program,
-                                   const std::vector<std::string>& args) override {
+  std::optional<std::string> start(const std::string& program, const std::vector<std::string>& args) override {
     std::vector<char*> argv;
     argv.reserve(args.size() + 2);
     argv.push_back(const_cast<char*>(program.c_str()));
