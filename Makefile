@@ -24,13 +24,14 @@ run: deps
 test: package
 	@bash tools/run-tests.sh
 
-# The lints (tools/lint.sh); the C++ one reads build/cmake's compile commands.
+# The lints (tools/lint.sh): C++ (build/cmake's compile commands), then TypeScript and Vue with the import rules.
 lint: build
 	@bash tools/lint.sh
 
-# Lays the C++ sources out as .clang-format says.
+# Lays the sources out as .clang-format and .prettierrc.json say.
 format: deps
 	@bash tools/lint-cpp.sh --format
+	@bash tools/lint-web.sh --format
 
 test-host: build
 	@ctest --test-dir $(CMAKE_DIR) -LE native --output-on-failure

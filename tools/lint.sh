@@ -4,4 +4,5 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 status=0
 bash tools/lint-cpp.sh || status=1
+bash tools/lint-web.sh || status=1
 exit $status
