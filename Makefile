@@ -4,7 +4,8 @@ BUILD := build
 CMAKE_DIR := $(BUILD)/cmake
 JOBS ?= 2
 
-.PHONY: deps build build-demo package run test lint format test-host test-sanitize fuzz test-unit test-browser test-native soak bench dev clean
+.PHONY: deps build build-demo package run test lint format test-host test-sanitize fuzz test-unit test-browser test-native soak bench dev clean \
+	deps-windows windows test-windows
 
 deps:
 	@bash tools/install-deps.sh
@@ -17,6 +18,24 @@ build: deps
 # The Debian package build/kovra_<version>_<arch>.deb (CPack; dependencies from dpkg-shlibdeps).
 package: build
 	@cmake --build $(CMAKE_DIR) --target package
+
+# The Windows build (docs/windows.md): mingw-w64 cross build in build/windows/cmake, its libraries
+# built once into build/windows/deps, the program build/windows/kovra.exe, tests under wine.
+WINDOWS_DIR := $(BUILD)/windows
+deps-windows: deps
+	@bash tools/install-windows-deps.sh
+	@bash tools/windows-deps.sh
+
+windows: deps-windows
+	@[ -f $(CMAKE_DIR)/CMakeCache.txt ] || cmake -S . -B $(CMAKE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build $(CMAKE_DIR) --target kovra_embed
+	@cmake -S . -B $(WINDOWS_DIR)/cmake -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw64.cmake \
+	  -DKOVRA_EMBED=$(CURDIR)/$(CMAKE_DIR)/kovra_embed -DKOVRA_OUTPUT_DIR=$(CURDIR)/$(WINDOWS_DIR) >/dev/null
+	@cmake --build $(WINDOWS_DIR)/cmake -j $(JOBS)
+
+test-windows: windows
+	@ctest --test-dir $(WINDOWS_DIR)/cmake --output-on-failure
 
 run: deps
 	@bash tools/run-demo.sh
