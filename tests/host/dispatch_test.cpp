@@ -3,6 +3,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -217,10 +218,11 @@ TEST_F(Dispatch, RunsBlockingCommandsOnThePoolAndAnswersOnTheMainThread) {
 }
 
 TEST_F(Dispatch, AnswersOtherCommandsWhileEveryDownloadThreadIsBusy) {
-  std::mutex gate;
-  std::unique_lock hold(gate);
-  // The one download thread waits on the gate, like a transfer that hangs.
-  downloads.submit([&gate] { std::lock_guard wait(gate); });
+  // The one download thread waits on the gate, like a transfer that hangs. The task owns the gate
+  // too: it may still be unlocking it after the test has returned.
+  auto gate = std::make_shared<std::mutex>();
+  std::unique_lock hold(*gate);
+  downloads.submit([gate] { std::lock_guard wait(*gate); });
   std::vector<Outcome> answers;
   dispatcher.handle("kovra://localhost/", std::string(kKey) + R"({"op":"invoke","command":"discover_kovra_servers"})",
                     [&](Outcome o) { answers.push_back(std::move(o)); });
