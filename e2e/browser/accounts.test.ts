@@ -99,7 +99,8 @@ describe('accounts page', () => {
     await code.fill('246810')
     await code.press('Enter')
     await expect.poll(() => login.isVisible()).toBe(false)
-    await expect.poll(() => toast(page).textContent()).toContain('账号登录成功')
+    // "账号登录成功" comes first and is at once followed by this (toasts.test.ts follows each one).
+    await expect.poll(() => toast(page).textContent()).toContain('账号已添加')
     await row(page, 'qn:新开店').waitFor()
     expect(accountStoreOf(env.sim.state).find('admin', 'qn', '新开店')?.password).toBe('Pw#2024')
   })
