@@ -421,7 +421,6 @@ describe('finding and acting on many tasks', () => {
 })
 
 describe('actions in view', () => {
-  const moreButton = (page: Page, id: number) => page.locator(`[data-row-more="${id}"]`)
   const rowTops = (page: Page) =>
     page.locator('[data-row-id]').evaluateAll((rows) => rows.map((r) => [r.getAttribute('data-row-id'), r.getBoundingClientRect().top]))
 
