@@ -1,6 +1,7 @@
 // The accounts page in Chromium against a real sim: adding an account through its SMS login,
 // a failed login filled in again, what a user space may do with a shared copy, sharing, and
-// the workbench that a running task blocks.
+// the workbench that a running task blocks, and the toasts of an added account: each step once,
+// above the waiting login dialog and below the page-top tabs.
 import { afterEach, beforeAll, beforeEach, describe, expect, it } from 'vitest'
 import type { Locator, Page } from 'playwright-core'
 import { E2E_OPERATOR_TOKEN, useBrowserEnv } from './fixtures'
@@ -50,10 +51,11 @@ beforeEach(() => {
   store.add({ platform: 'pdd', id: '备用店', owner: 'admin', username: 'kovra_backup', password: 'Demo#3', enabled: false })
 })
 
-async function openAccounts(who: { deviceToken?: string } = {}): Promise<Page> {
+async function openAccounts(who: { deviceToken?: string; initScript?: () => void } = {}): Promise<Page> {
   const page = await env.openPanel({
     ...(who.deviceToken ? { deviceToken: who.deviceToken } : { token: E2E_OPERATOR_TOKEN }),
     path: '/accounts',
+    initScript: who.initScript,
   })
   page.on('pageerror', (error) => pageErrors.push(error.message))
   await page.getByRole('list', { name: '账号列表' }).waitFor()
@@ -99,7 +101,8 @@ describe('accounts page', () => {
     await code.fill('246810')
     await code.press('Enter')
     await expect.poll(() => login.isVisible()).toBe(false)
-    await expect.poll(() => toast(page).textContent()).toContain('账号登录成功')
+    // "账号登录成功" comes first and is at once followed by this (toasts.test.ts follows each one).
+    await expect.poll(() => toast(page).textContent()).toContain('账号已添加')
     await row(page, 'qn:新开店').waitFor()
     expect(accountStoreOf(env.sim.state).find('admin', 'qn', '新开店')?.password).toBe('Pw#2024')
   })
@@ -203,6 +206,67 @@ describe('accounts page', () => {
   })
 })
 
+/** Records the text of every toast as it appears; a toast moved between layers counts once. */
+function toastRecorder(): void {
+  const w = window as unknown as { __toasts: string[] }
+  w.__toasts = []
+  const seen = new WeakSet<Element>()
+  new MutationObserver(() => {
+    for (const shown of document.querySelectorAll('[data-toast]')) {
+      if (seen.has(shown)) continue
+      seen.add(shown)
+      w.__toasts.push(shown.querySelector('[data-toast-text]')?.textContent?.trim() ?? '')
+    }
+  }).observe(document, { childList: true, subtree: true })
+}
+
+const toastsSeen = (page: Page) => page.evaluate(() => (window as unknown as { __toasts: string[] }).__toasts)
+
+/** Whatever is drawn at the middle of the toast is the toast itself: no backdrop lies over it. */
+function toastOnTop(page: Page): Promise<boolean> {
+  return page.locator('[data-toast]').evaluate((toast) => {
+    const box = toast.getBoundingClientRect()
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2)
+    return hit !== null && toast.contains(hit)
+  })
+}
+
+function overlaps(a: { x: number; y: number; width: number; height: number }, b: typeof a): boolean {
+  return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height
+}
+
+describe('toasts of the accounts page', () => {
+  it('announce each step of adding an account once, above the waiting login dialog and below the page-top tabs', async () => {
+    const page = await openAccounts({ initScript: toastRecorder })
+    await page.getByRole('button', { name: '添加账号' }).click()
+    await fillForm(page, { alias: '新开店', username: 'new_shop', password: 'Pw#2024' })
+    await dialog(page, '添加账号').getByRole('button', { name: '添加账号' }).click()
+
+    // The login dialog waits for the code; the toast asking for it is not behind the backdrop.
+    const login = dialog(page, '账号登录中')
+    const code = login.getByLabel('验证码')
+    await code.waitFor()
+    await expect.poll(() => toast(page).textContent()).toContain('需要输入验证码')
+    expect(await toastOnTop(page)).toBe(true)
+    expect(overlaps((await toast(page).boundingBox())!, (await login.boundingBox())!)).toBe(false)
+
+    await code.fill('246810')
+    await code.press('Enter')
+    await row(page, 'qn:新开店').waitFor()
+    await expect.poll(() => toastsSeen(page)).toContain('账号已添加')
+    // Late reports of the same login (the realtime event, the status read after saving) stay quiet.
+    await page.waitForTimeout(1500)
+    expect(await toastsSeen(page)).toEqual(['需要输入验证码', '账号登录成功', '账号已添加'])
+
+    // With no dialog open the toast sits in the page, clear of the page-top tabs.
+    await expect.poll(() => toast(page).count()).toBe(1)
+    const tabs = (await page.getByRole('navigation', { name: '账号平台筛选' }).boundingBox())!
+    const box = (await toast(page).boundingBox())!
+    expect(box.y).toBeGreaterThanOrEqual(tabs.y + tabs.height)
+    expect(await toastOnTop(page)).toBe(true)
+  })
+})
+
 describe('accounts page on a slow or confused server', () => {
   afterEach(() => env.simControl('DELETE', '/__sim/faults'))
 
@@ -267,7 +331,7 @@ describe('accounts page on a slow or confused server', () => {
 
     await code.fill('246810')
     await login.getByRole('button', { name: '提交验证码' }).click()
-    await expect.poll(() => toast(page).textContent()).toContain('账号登录成功')
+    await expect.poll(() => toast(page).textContent()).toContain('账号已添加')
     await row(page, 'qn:慢验证码店').waitFor()
     expect(await dialog(page, '账号登录失败').count()).toBe(0)
   })

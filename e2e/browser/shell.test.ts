@@ -4,6 +4,7 @@ import { describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
 import { taskQueueOf } from '../../sim/taskQueue'
 import { workerOf } from '../../sim/workerState'
+import { seriousAxeFindings } from './axe'
 import { DEMO_DEVICES, E2E_OPERATOR_TOKEN, emitHostEvent, hostCalls, useBrowserEnv } from './fixtures'
 
 const env = useBrowserEnv()
@@ -258,7 +259,7 @@ describe('kept pages and slots', () => {
 })
 
 describe('status centre', () => {
-  it('lets the operator stop and start the robot from the worker card', async () => {
+  it('lets the operator stop the robot after one question, and start it with one click', async () => {
     workerOf(env.sim.state).resume()
     const page = await env.openPanel({ deviceToken: DEMO_DEVICES.operator })
     await rail(page).waitFor()
@@ -267,8 +268,28 @@ describe('status centre', () => {
     await toggle.waitFor()
     await toggle.hover()
     await expect.poll(() => toggle.getAttribute('title')).toBe('停止机器人')
+
+    // One click stops all publishing, so it asks; "取消" (focused) and Escape both keep it running.
+    const question = page.getByRole('group', { name: '停止机器人？' })
+    const keepRunning = question.getByRole('button', { name: '取消' })
     await toggle.click()
+    await question.waitFor()
+    await expect.poll(() => keepRunning.evaluate((button) => button === document.activeElement)).toBe(true)
+    await keepRunning.click()
+    await question.waitFor({ state: 'detached' })
+    await toggle.click()
+    await question.waitFor()
+    await page.keyboard.press('Escape')
+    await question.waitFor({ state: 'detached' })
+    // Escape answered the question only: the popover stays, the focus is back on the toggle.
+    expect(await page.locator('[data-status-centre]').isVisible()).toBe(true)
+    expect(await toggle.evaluate((button) => button === document.activeElement)).toBe(true)
+    expect(workerOf(env.sim.state).isPaused).toBe(false)
+
+    await toggle.click()
+    await question.getByRole('button', { name: '确认停止' }).click()
     await expect.poll(() => workerOf(env.sim.state).isPaused).toBe(true)
+    await question.waitFor({ state: 'detached' })
     await page.mouse.move(600, 400)
     await expect.poll(() => toggle.getAttribute('title')).toBe('机器人已关闭')
 
@@ -276,6 +297,38 @@ describe('status centre', () => {
     await expect.poll(() => toggle.getAttribute('title')).toBe('启动机器人')
     await toggle.click()
     await expect.poll(() => workerOf(env.sim.state).isPaused).toBe(false)
+    expect(await question.count()).toBe(0)
+  })
+
+  it.each(['dark', 'light'] as const)('asks its question legibly in the %s theme', async (theme) => {
+    workerOf(env.sim.state).resume()
+    const page = await env.openPanel({ deviceToken: DEMO_DEVICES.operator, theme })
+    await rail(page).waitFor()
+    await page.locator('[data-status-button]').click()
+    await page.locator('[data-worker-toggle]').click()
+    await page.getByRole('group', { name: '停止机器人？' }).waitFor()
+    expect(await seriousAxeFindings(page, '[data-status-centre]')).toEqual([])
+  })
+
+  it('closes on Escape, giving the focus back to its button, and on a click outside', async () => {
+    const page = await env.openPanel({ deviceToken: DEMO_DEVICES.operator, path: '/tasks' })
+    await rail(page).waitFor()
+    const button = page.locator('[data-status-button]')
+    const centre = page.locator('[data-status-centre]')
+    await button.click()
+    await centre.waitFor()
+    // The focus need not be inside: Escape from anywhere on the page closes it.
+    await page.evaluate(() => (document.activeElement as HTMLElement | null)?.blur())
+    await page.keyboard.press('Escape')
+    await centre.waitFor({ state: 'detached' })
+    expect(await button.evaluate((element) => element === document.activeElement)).toBe(true)
+    expect(await button.getAttribute('aria-expanded')).toBe('false')
+
+    await button.click()
+    await centre.waitFor()
+    const area = (await page.locator('[data-page-area]').boundingBox())!
+    await page.mouse.click(area.x + area.width / 2, area.y + area.height - 20)
+    await centre.waitFor({ state: 'detached' })
   })
 
   it('shows another user the state without a working toggle', async () => {

@@ -61,8 +61,16 @@ async function main(): Promise<void> {
         await page.locator('[data-status-button]').click()
         await page.waitForTimeout(400)
         await page.screenshot({ path: name('status-centre') })
+        // The question stopping the robot asks, while the demo robot runs.
+        const toggle = page.locator('[data-worker-toggle]')
+        if ((await toggle.count()) && !/已关闭|未知/.test((await toggle.getAttribute('title')) ?? '')) {
+          await toggle.click()
+          await page.getByRole('group', { name: '停止机器人？' }).waitFor()
+          await page.waitForTimeout(300)
+          await page.screenshot({ path: name('status-centre-stop') })
+          await page.keyboard.press('Escape')
+        }
         await page.keyboard.press('Escape')
-        await page.mouse.click(size.width - 40, size.height / 2)
 
         await page.getByRole('button', { name: '新任务' }).hover()
         await page.waitForTimeout(400)
@@ -72,6 +80,20 @@ async function main(): Promise<void> {
         await page.goto(`${web.url}/tasks`)
         await page.waitForTimeout(2000)
         await page.screenshot({ path: name('tasks') })
+
+        await page.locator('[data-row-more]').first().click()
+        await page.locator('[data-row-menu]').waitFor()
+        await page.screenshot({ path: name('tasks-more-menu') })
+        await page.keyboard.press('Escape')
+        for (const index of [0, 1])
+          await page
+            .locator('[data-row-id]')
+            .nth(index)
+            .click({ modifiers: ['Control'] })
+        await page.getByRole('toolbar', { name: '批量操作' }).waitFor()
+        await page.waitForTimeout(300)
+        await page.screenshot({ path: name('tasks-selection') })
+        await page.keyboard.press('Escape')
 
         await page.getByRole('listbox', { name: '任务列表' }).getByRole('option').first().dblclick()
         await page.getByRole('dialog').waitFor()

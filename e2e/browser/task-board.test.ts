@@ -419,3 +419,86 @@ describe('finding and acting on many tasks', () => {
     await bar.waitFor({ state: 'detached' })
   })
 })
+
+describe('actions in view', () => {
+  const rowTops = (page: Page) =>
+    page.locator('[data-row-id]').evaluateAll((rows) => rows.map((r) => [r.getAttribute('data-row-id'), r.getBoundingClientRect().top]))
+
+  it('opens the same row menu from the row\'s "更多" button, under the button, by mouse and keyboard', async () => {
+    const failed = await makeTask({ title: '更多按钮的任务', status: 'failed', error: '上传失败' })
+    const page = await openBoard()
+    await page.getByRole('searchbox', { name: '搜索任务' }).fill('更多按钮的任务')
+    await expect.poll(() => page.locator('[data-row-id]').count()).toBe(1)
+    const rightClickMenu = await openMenu(page, failed.id)
+    const entries = await rightClickMenu.getByRole('menuitem').allInnerTexts()
+    await page.keyboard.press('Escape')
+    await rightClickMenu.waitFor({ state: 'detached' })
+
+    // The row is selected first: pressing its button must not reach the row, whose plain click would clear that.
+    await row(page, failed.id).click({ modifiers: ['Control'] })
+    const bar = page.getByRole('toolbar', { name: '批量操作' })
+    await bar.waitFor()
+    const more = page.getByRole('button', { name: '更多', exact: true })
+    expect(await more.count()).toBe(1)
+    expect(await more.isVisible()).toBe(true)
+    await more.click()
+    const menu = page.getByRole('menu', { name: '任务操作' })
+    await menu.waitFor()
+    expect(await menu.getByRole('menuitem').allInnerTexts()).toEqual(entries)
+    expect(await more.getAttribute('aria-expanded')).toBe('true')
+    const [button, box] = [(await more.boundingBox())!, (await page.locator('[data-row-menu]').boundingBox())!]
+    expect(box.y).toBeGreaterThanOrEqual(button.y + button.height)
+    expect(Math.abs(box.x + box.width - (button.x + button.width))).toBeLessThanOrEqual(1)
+    expect(await bar.locator('[data-selected-count]').innerText()).toBe('已选 1 个任务')
+    // A second press closes the menu.
+    await more.click()
+    await menu.waitFor({ state: 'detached' })
+
+    // Tab goes from the row to its button; Enter opens the menu and Escape gives the focus back.
+    await row(page, failed.id).focus()
+    await page.keyboard.press('Tab')
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('data-row-more'))).toBe(String(failed.id))
+    await page.keyboard.press('Enter')
+    await menu.waitFor()
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('role'))).toBe('menuitem')
+    await page.keyboard.press('Escape')
+    await menu.waitFor({ state: 'detached' })
+    expect(await page.evaluate(() => document.activeElement?.getAttribute('data-row-more'))).toBe(String(failed.id))
+    expect(await seriousAxeFindings(page)).toEqual([])
+  })
+
+  it('floats the selection bar over the list, so selecting moves no row, and asks for a bulk retry in the primary tone', async () => {
+    for (let index = 0; index < 14; index += 1) await makeTask({ title: `选择栏任务 ${index}`, status: 'failed', error: '上传失败' })
+    const page = await openBoard()
+    await page.getByRole('searchbox', { name: '搜索任务' }).fill('选择栏任务')
+    await expect.poll(async () => (await rowTops(page)).length).toBeGreaterThan(3)
+    const before = await rowTops(page)
+
+    const second = Number(before[1][0])
+    await row(page, second).click({ modifiers: ['Control'] })
+    const bar = page.getByRole('toolbar', { name: '批量操作' })
+    await bar.waitFor()
+    expect(await rowTops(page)).toEqual(before)
+    const [barBox, listBox] = [(await bar.boundingBox())!, (await page.locator('[data-task-scroller]').boundingBox())!]
+    expect(barBox.y + barBox.height).toBeLessThanOrEqual(listBox.y + listBox.height)
+    expect(barBox.y).toBeGreaterThan(listBox.y + listBox.height / 2)
+
+    // The last row can still be scrolled clear of the bar.
+    await page.locator('[data-task-scroller]').evaluate((element) => (element.scrollTop = element.scrollHeight))
+    const last = page.locator('[data-row-id]').last()
+    await expect.poll(async () => (await last.boundingBox())!.y + (await last.boundingBox())!.height).toBeLessThanOrEqual(barBox.y)
+
+    // Retrying can be undone by the queue: primary; deleting cannot: red.
+    for (const [action, variant] of [
+      ['retry', 'primary'],
+      ['delete', 'danger'],
+    ] as const) {
+      await bar.locator(`[data-bulk="${action}"]`).click()
+      const confirm = page.getByRole('dialog', { name: /1 个任务？$/ })
+      await confirm.waitFor()
+      expect(await confirm.getByRole('button', { name: /^确认/ }).getAttribute('data-variant')).toBe(variant)
+      await confirm.getByRole('button', { name: '返回' }).click()
+      await confirm.waitFor({ state: 'detached' })
+    }
+  })
+})

@@ -90,6 +90,30 @@ describe('handling a login status', () => {
     expect(shown).toEqual(after.toast)
   })
 
+  it('announces each change of a login once, however many times it is reported', () => {
+    const login = useAccountLogin()
+    const shown: string[] = []
+    useToastStore().$onAction(({ name, args }) => {
+      if (name === 'show') shown.push(args[0].text ?? '')
+    })
+    const reports: Partial<LoginStatusRecord>[] = [
+      { status: 'running' },
+      { status: 'captcha_required' },
+      // A wrong code: the same state again, with its reason under the field.
+      { status: 'captcha_required', captcha_error: '验证码错误' },
+      // The answer to the code, the realtime event and the status read after saving.
+      { status: 'success' },
+      { status: 'success' },
+      { status: 'success' },
+      { ...OTHER, status: 'success' },
+      // A later login of the same account is news again.
+      { status: 'running' },
+      { status: 'success' },
+    ]
+    for (const report of reports) login.handleLoginStatus(status(report))
+    expect(shown).toEqual(['需要输入验证码', '账号登录成功', '账号登录成功', '账号登录成功'])
+  })
+
   it('names an account by its stored owner, so later calls reach the right space', () => {
     const accounts = useAccountsStore()
     accounts.accounts = [{ ...SHOP, user_id: 'u-shop-a' }]

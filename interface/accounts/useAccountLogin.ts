@@ -41,6 +41,12 @@ export function useAccountLogin() {
   const failure = shallowRef<LoginFailure | null>(null)
   /** The fields of a new account, to fill the form in again after a failed login. */
   const keptCopy = shallowRef<AccountWriteRecord | null>(null)
+  /**
+   * The last login status handled per account. One change of a login reaches the page several
+   * times (the realtime event, the answer to the code, the status read once an added account is
+   * saved); only the first report of a change is announced.
+   */
+  const handledStatus = new Map<string, string>()
 
   // Only the length is checked: the shop decides what a code looks like.
   const canSubmitCode = computed(() => code.value.trim().length === CODE_LENGTH && !codeSubmitting.value)
@@ -74,6 +80,9 @@ export function useAccountLogin() {
     accounts.setLoginStatus(status)
     const account = refFor(status)
     const detail = accountDetail(account)
+    const key = accountKey(status)
+    const changed = handledStatus.get(key) !== status.status
+    handledStatus.set(key, status.status)
     switch (status.status) {
       case 'running':
         loginAccount.value = account
@@ -84,14 +93,15 @@ export function useAccountLogin() {
         loginAccount.value = account
         failure.value = null
         askCode(account, status.captcha_error ?? '')
-        toast.show({ tone: 'warning', text: '需要输入验证码', detail })
+        // A wrong code asks again: its reason shows under the field, not as a second toast.
+        if (changed) toast.show({ tone: 'warning', text: '需要输入验证码', detail })
         return
       case 'success':
         if (sameAccount(loginAccount.value, account)) loginAccount.value = null
         failure.value = null
         keptCopy.value = null
         if (sameAccount(codeAccount.value, account)) dropCodeRequest()
-        toast.show({ tone: 'success', text: '账号登录成功', detail })
+        if (changed) toast.show({ tone: 'success', text: '账号登录成功', detail })
         return
       case 'error':
         showFailure(account, status.message || '账号登录失败', 'error')
@@ -111,8 +121,10 @@ export function useAccountLogin() {
       const status = await accounts.submitLoginCaptcha(account.platform, account.id, code.value.trim(), account.user_id)
       // Dropped before the answer is handled, so a wrong code asks again with its reason.
       dropCodeRequest()
-      toast.show({ tone: 'default', text: '验证码已提交', detail: accountDetail(account) })
       handleLoginStatus(status)
+      // An answer that ends the login or asks again speaks for itself (toast, failure dialog or the
+      // reason under the field); only a login still going on needs to say the code went through.
+      if (status.status === 'running') toast.show({ tone: 'default', text: '验证码已提交', detail: accountDetail(account) })
     } catch (caught) {
       codeError.value = errorMessageOf(caught, '验证码提交失败')
     } finally {

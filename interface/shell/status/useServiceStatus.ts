@@ -1,4 +1,5 @@
-// State of the service status centre: derived views and the operator's start/stop toggle.
+// State of the service status centre: derived views and the operator's start/stop toggle. Stopping
+// halts all publishing, so the toggle first asks once; starting needs no question.
 import { computed, ref, watch } from 'vue'
 import { useBackendStore } from '@/core/backend'
 import { useTasksStore } from '@/stores/tasks/store'
@@ -21,6 +22,8 @@ export function useServiceStatus() {
   const open = ref(false)
   const pending = ref<TogglePending>(null)
   const hovered = ref(false)
+  /** The operator pressed stop and the popover asks "停止机器人？". */
+  const stopAsked = ref(false)
 
   const busy = computed(
     () => backend.currentTaskId !== null || tasks.tasks.some((task) => task.status === 'processing' || task.status === 'debugging'),
@@ -66,6 +69,17 @@ export function useServiceStatus() {
     },
   )
 
+  // The question goes with the popover, and once the robot is no longer running there is nothing to stop.
+  watch(open, (isOpen) => {
+    if (!isOpen) stopAsked.value = false
+  })
+  watch(
+    () => derived.value.paused || backend.workerState === 'stopped',
+    (stopped) => {
+      if (stopped) stopAsked.value = false
+    },
+  )
+
   // Becoming ready without news of a newer version closes the popover.
   watch(
     () => backend.isReady,
@@ -74,9 +88,11 @@ export function useServiceStatus() {
     },
   )
 
-  async function toggleWorker(): Promise<void> {
-    if (!backend.isAdmin || backend.queueControlPending || pending.value) return
-    const start = derived.value.paused || backend.workerState === 'stopped'
+  function canControl(): boolean {
+    return backend.isAdmin && !backend.queueControlPending && !pending.value
+  }
+
+  async function control(start: boolean): Promise<void> {
     pending.value = start ? 'starting' : 'pausing'
     try {
       await (start ? backend.resumeQueue() : backend.pauseQueue())
@@ -86,7 +102,38 @@ export function useServiceStatus() {
     }
   }
 
-  return { open, hovered, version, worker, showWorkerCard, realtime, server, relay, buttonTitle, toggleWorker }
+  /** Starts at once; stopping only asks. */
+  async function toggleWorker(): Promise<void> {
+    if (!canControl()) return
+    if (derived.value.paused || backend.workerState === 'stopped') await control(true)
+    else stopAsked.value = true
+  }
+
+  async function confirmStop(): Promise<void> {
+    if (!stopAsked.value) return
+    stopAsked.value = false
+    if (canControl()) await control(false)
+  }
+
+  function cancelStop(): void {
+    stopAsked.value = false
+  }
+
+  return {
+    open,
+    hovered,
+    stopAsked,
+    version,
+    worker,
+    showWorkerCard,
+    realtime,
+    server,
+    relay,
+    buttonTitle,
+    toggleWorker,
+    confirmStop,
+    cancelStop,
+  }
 }
 
 export type ServiceStatus = ReturnType<typeof useServiceStatus>

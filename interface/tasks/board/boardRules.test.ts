@@ -1,7 +1,7 @@
 // Filtering, log text and floating placement: the board's remaining pure rules.
 import { describe, expect, it } from 'vitest'
 import { filterAndSortTasks, type BoardFilter } from './boardFilter'
-import { rowMenuPosition, errorTooltipPosition } from './floatingPlacement'
+import { anchoredMenuPosition, errorTooltipPosition, rowMenuPosition } from './floatingPlacement'
 import { taskLogText } from './taskLogText'
 
 describe('filters', () => {
@@ -78,6 +78,19 @@ describe('floating placement', () => {
     ['exactly fitting', { x: 1140, y: 670 }, false, { x: 1140, y: 670 }],
   ])('row menu: %s', (_case, pointer, showsLog, expected) => {
     expect(rowMenuPosition(pointer, showsLog, viewport)).toEqual(expected)
+  })
+
+  // A 32 px "更多" button; the short menu is 140 x 150, the one with the log entry 150 x 190.
+  const button = (left: number, top: number) => ({ left, top, right: left + 32, bottom: top + 32 })
+  const short = { width: 1280, height: 200 }
+  it.each([
+    ['room below: under the button, right edges lined up', button(1200, 100), false, viewport, { x: 1092, y: 136 }],
+    ['near the bottom: above the button', button(1200, 700), false, viewport, { x: 1092, y: 546 }],
+    ['near the bottom, menu with log: above, wider', button(1200, 700), true, viewport, { x: 1082, y: 506 }],
+    ['button at the left edge: kept 10 px inside', button(20, 100), false, viewport, { x: 10, y: 136 }],
+    ['window too short for either side: 10 px from the top', button(1200, 60), true, short, { x: 1082, y: 10 }],
+  ])('row menu from its button: %s', (_case, anchor, showsLog, window, expected) => {
+    expect(anchoredMenuPosition(anchor, showsLog, window)).toEqual(expected)
   })
 
   it.each([

@@ -1,8 +1,9 @@
-// The floating row menu: opened by a right click (or the keyboard), kept inside the
-// window, closed by a click elsewhere, a second right click or Escape.
+// The floating row menu: opened by a right click (or the keyboard) at the pointer, or by a row's
+// "更多" button under that button; kept inside the window, closed by a click elsewhere, a second
+// right click, a second press of the button or Escape.
 import { onBeforeUnmount, ref, watch, type Ref } from 'vue'
 import type { TaskRecord } from '@/stores/tasks/taskRecord'
-import { rowMenuPosition, type Point, type PointerPosition } from './floatingPlacement'
+import { anchoredMenuPosition, rowMenuPosition, type Point, type PointerPosition } from './floatingPlacement'
 import { showsLogEntry } from './rowMenuEntries'
 
 export interface RowMenuState extends Point {
@@ -13,19 +14,29 @@ export function useRowMenu(logCollectionEnabled: Ref<boolean>) {
   const menu = ref<RowMenuState | null>(null)
   let openingEvent: unknown = null
   let returnFocus: HTMLElement | null = null
+  /** The button the menu hangs from: pressing it again closes the menu instead of reopening it. */
+  let anchor: HTMLElement | null = null
 
-  function open(event: PointerPosition, task: TaskRecord): void {
+  const viewport = () => ({ width: window.innerWidth, height: window.innerHeight })
+
+  /** Opens the menu where `place` says; a menu already open closes instead. */
+  function toggle(task: TaskRecord, place: (showsLog: boolean) => Point, opener: unknown, from: HTMLElement | null): void {
     if (menu.value) {
       close()
       return
     }
-    openingEvent = event
-    returnFocus = document.activeElement as HTMLElement | null
-    const position = rowMenuPosition({ x: event.clientX, y: event.clientY }, showsLogEntry(task, logCollectionEnabled.value), {
-      width: window.innerWidth,
-      height: window.innerHeight,
-    })
-    menu.value = { ...position, task }
+    openingEvent = opener
+    anchor = from
+    returnFocus = from ?? (document.activeElement as HTMLElement | null)
+    menu.value = { ...place(showsLogEntry(task, logCollectionEnabled.value)), task }
+  }
+
+  function open(event: PointerPosition, task: TaskRecord): void {
+    toggle(task, (showsLog) => rowMenuPosition({ x: event.clientX, y: event.clientY }, showsLog, viewport()), event, null)
+  }
+
+  function openFrom(button: HTMLElement, task: TaskRecord): void {
+    toggle(task, (showsLog) => anchoredMenuPosition(button.getBoundingClientRect(), showsLog, viewport()), null, button)
   }
 
   function close(options: { restoreFocus?: boolean } = {}): void {
@@ -33,12 +44,14 @@ export function useRowMenu(logCollectionEnabled: Ref<boolean>) {
     menu.value = null
     if (options.restoreFocus) returnFocus?.focus?.()
     returnFocus = null
+    anchor = null
   }
 
   function onPointerDown(event: PointerEvent): void {
     // A right press is followed by its context menu event, which decides.
     if (event.button === 2) return
-    if ((event.target as Element | null)?.closest?.('[data-row-menu]')) return
+    const target = event.target as Element | null
+    if (target?.closest?.('[data-row-menu]') || (anchor && target && anchor.contains(target))) return
     close()
   }
   function onContextMenu(event: Event): void {
@@ -74,5 +87,5 @@ export function useRowMenu(logCollectionEnabled: Ref<boolean>) {
   )
   onBeforeUnmount(() => listen(false))
 
-  return { menu, open, close }
+  return { menu, open, openFrom, close }
 }

@@ -1,5 +1,8 @@
-// Open dialogs in opening order: Escape belongs to the topmost one only.
-const stack: symbol[] = []
+// Open dialogs in opening order: Escape belongs to the topmost one only. Reactive, so what must
+// stay visible above a dialog's backdrop (the toast) follows dialogs opening and closing.
+import { shallowReactive } from 'vue'
+
+const stack = shallowReactive<symbol[]>([])
 
 export function pushModal(id: symbol): void {
   if (!stack.includes(id)) stack.push(id)
