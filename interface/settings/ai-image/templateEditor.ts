@@ -11,7 +11,6 @@ export interface TemplateDraft {
   characterFile: File | null
 }
 
-export { NOT_A_PICTURE } from '@/materials/clipboardFiles'
 /** What a reference slot without a picture says; choosing a picture for the slot answers it. */
 export const PICTURE_MISSING = {
   scene: '场景来源为参考图时需要上传场景图。',

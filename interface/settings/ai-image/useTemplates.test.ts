@@ -4,7 +4,8 @@ import { afterEach, describe, expect, it } from 'vitest'
 import { mount, type VueWrapper } from '@vue/test-utils'
 import { createPinia } from 'pinia'
 import { defineComponent } from 'vue'
-import { NOT_A_PICTURE, PICTURE_MISSING } from './templateEditor'
+import { NOT_A_PICTURE } from '@/materials/clipboardFiles'
+import { PICTURE_MISSING } from './templateEditor'
 import { useTemplates, type PictureSlot } from './useTemplates'
 
 let wrapper: VueWrapper | null = null

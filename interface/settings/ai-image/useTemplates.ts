@@ -5,15 +5,8 @@ import { useAiImageStore } from '@/stores/ai-image/store'
 import type { AiImageTemplate } from '@/stores/ai-image/templateRecord'
 import { errorMessageOf } from '@/core/request'
 import { useToastStore } from '@/ui/toast'
-import {
-  enableForm,
-  NOT_A_PICTURE,
-  PICTURE_MISSING,
-  sourceOf,
-  templateDraftProblem,
-  templateForm,
-  type TemplateSource,
-} from './templateEditor'
+import { NOT_A_PICTURE } from '@/materials/clipboardFiles'
+import { enableForm, PICTURE_MISSING, sourceOf, templateDraftProblem, templateForm, type TemplateSource } from './templateEditor'
 
 export type PictureSlot = 'scene' | 'character'
 
