@@ -3,7 +3,7 @@
 // A screen is one page of the panel; a piece used by more than one screen lives in a folder named
 // for what it is. sim is a separate program and never reaches into the client.
 const screens = '(accounts|new-task|processor|settings|tasks|workbench)'
-const shared = '(materials|publish-form|ai-templates|notifications)'
+const shared = '(materials|publish-form|ai-templates|notifications|account-names)'
 const base = '(ui|core|styles)'
 
 module.exports = {

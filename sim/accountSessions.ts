@@ -82,6 +82,11 @@ export class AccountSessions {
     return ended
   }
 
+  loginInProgress(account: SimAccount): boolean {
+    const session = this.logins.get(account)
+    return session !== undefined && !isEnded(session.status)
+  }
+
   loginMessage(account: SimAccount): string {
     return this.logins.get(account)?.message ?? ''
   }

@@ -3,7 +3,16 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 failed=()
-run() { local name=$1; shift; echo "== $name"; "$@" || failed+=("$name"); }
+logs=build/test-logs
+mkdir -p "$logs"
+# Each suite's output is also kept in build/test-logs, so the summary at the end can name what failed
+# even when the later suites have pushed it out of a short log tail.
+run() {
+  local name=$1; shift
+  echo "== $name"
+  "$@" 2>&1 | tee "$logs/$name.log"
+  ((PIPESTATUS[0] == 0)) || failed+=("$name")
+}
 
 run host      ctest --test-dir build/cmake -LE native --output-on-failure
 run lint-cpp  bash tools/lint-cpp.sh
@@ -15,5 +24,14 @@ run unit      npx vitest run
 [ -f e2e/browser/vitest.config.ts ] && run browser npx vitest run --config e2e/browser/vitest.config.ts
 [ -f e2e/native/vitest.config.ts ] && run native bash tools/with-desktop.sh npx vitest run --config e2e/native/vitest.config.ts
 
-if ((${#failed[@]})); then echo "FAILED: ${failed[*]}"; exit 1; fi
+if ((${#failed[@]})); then
+  for name in "${failed[@]}"; do
+    echo "== what failed in $name"
+    # Test runners' failure lines (vitest, ctest), without colour codes; the whole log stays in build/test-logs.
+    sed 's/\x1b\[[0-9;]*m//g' "$logs/$name.log" |
+      grep -E '^ *(FAIL|×|✗|[0-9]+% tests passed|The following tests FAILED|[0-9]+ - )|AssertionError|Error:' | head -60
+  done
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
 echo "all suites passed"

@@ -94,6 +94,7 @@ describe('accounts page', () => {
     await expect.poll(() => login.getByText('淘宝 / 新开店').count()).toBe(1)
     const code = login.getByLabel('验证码')
     await code.waitFor()
+    await login.getByText('正在等待短信验证码，请输入收到的验证码').waitFor()
     await expectNoAxeFindings(page, '[role="dialog"]')
     await code.fill('000000')
     await login.getByRole('button', { name: '提交验证码' }).click()
@@ -105,6 +106,40 @@ describe('accounts page', () => {
     await expect.poll(() => toast(page).textContent()).toContain('账号已添加')
     await row(page, 'qn:新开店').waitFor()
     expect(accountStoreOf(env.sim.state).find('admin', 'qn', '新开店')?.password).toBe('Pw#2024')
+    // The new row is marked for a moment and says its login is valid.
+    await expect.poll(() => row(page, 'qn:新开店').getAttribute('data-highlighted')).toBe('true')
+    expect(await row(page, 'qn:新开店').locator('[data-login-state]').textContent()).toBe('登录有效')
+    await expect.poll(() => row(page, 'qn:新开店').getAttribute('data-highlighted'), { timeout: 5000 }).toBe(null)
+  })
+
+  it('shows each login state on its row and logs an account in again from there', async () => {
+    const state = (page: Page, key: string) => row(page, key).locator('[data-login-state]').textContent()
+    const page = await openAccounts()
+    // Nothing heard of its login yet; a disabled account has no login to show or redo.
+    expect(await state(page, 'qn:旗舰店')).toBe('登录状态未知')
+    expect(await row(page, 'pdd:备用店').locator('[data-login-state]').count()).toBe(0)
+    expect(await row(page, 'pdd:备用店').getByRole('button', { name: '重新登录' }).count()).toBe(0)
+
+    await env.simControl('POST', '/__sim/accounts/next-login', { outcome: 'error', message: '登录失败：密码已过期' })
+    await row(page, 'qn:旗舰店').getByRole('button', { name: '重新登录' }).click()
+    const failure = dialog(page, '账号登录失败')
+    await expect.poll(() => failure.locator('[data-login-failure]').textContent()).toBe('登录失败：密码已过期')
+    // "重新填写" after an existing account's login opens that account's own form.
+    await failure.getByRole('button', { name: '重新填写' }).click()
+    const form = dialog(page, '编辑账号')
+    expect(await form.getByLabel('账号别名').inputValue()).toBe('旗舰店')
+    await form.getByRole('button', { name: '取消' }).click()
+    expect(await state(page, 'qn:旗舰店')).toBe('登录失败')
+    expect(await row(page, 'qn:旗舰店').locator('[data-login-state]').getAttribute('title')).toBe('登录失败：登录失败：密码已过期')
+
+    await row(page, 'qn:旗舰店').getByRole('button', { name: '重新登录' }).click()
+    const login = dialog(page, '账号登录中')
+    await login.getByLabel('验证码').waitFor()
+    expect(await state(page, 'qn:旗舰店')).toBe('等待验证码')
+    await expectNoAxeFindings(page)
+    await login.getByLabel('验证码').fill('246810')
+    await login.getByLabel('验证码').press('Enter')
+    await expect.poll(() => state(page, 'qn:旗舰店')).toBe('登录有效')
   })
 
   it('after a failed login, "重新填写" brings back the same fields', async () => {
@@ -140,6 +175,7 @@ describe('accounts page', () => {
 
     const own = row(page, 'dy:华东抖店')
     expect(await own.getByRole('button').evaluateAll((buttons) => buttons.map((button) => button.getAttribute('aria-label')))).toEqual([
+      '重新登录',
       '编辑',
     ])
     await own.getByRole('button', { name: '编辑' }).click()

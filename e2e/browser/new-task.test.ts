@@ -74,7 +74,8 @@ describe('new task flow', () => {
     await axeClean(page)
     await nextStep(page)
 
-    // Platform tags are stripped from the labels.
+    // Platform tags are stripped from the labels; the alias that the board shows stands beside.
+    expect(await account(page, '^旗舰店').innerText()).toMatch(/^旗舰店\s+qn-flagship\s+qn-flagship_login$/)
     await account(page, '^旗舰店').click()
     await account(page, '^折扣店').click()
     await page.getByLabel('商品标题', { exact: true }).fill('夏季宽松短袖T恤')
@@ -93,6 +94,13 @@ describe('new task flow', () => {
     expect(created[0]).toMatchObject({ type: 'publish-item', title: '夏季宽松短袖T恤', size: ['M', 'L'] })
     expect(created[0].input_paths).toHaveLength(2)
     expect(created[0].sku_images[0]).toMatch(/^uploads\//)
+
+    // The board and the accounts page name the chosen account the same way: alias, then label.
+    const flagshipBadge = page.locator('[data-row-id]').filter({ hasText: 'qn-flagship' }).locator('[data-badge="account"]')
+    await expect.poll(() => flagshipBadge.innerText()).toMatch(/^qn-flagship\s*旗舰店$/)
+    const accountsPage = await env.openPanel({ token: E2E_OPERATOR_TOKEN, path: '/accounts' })
+    const row = accountsPage.locator('[data-account-row][data-account-key="qn:qn-flagship"] [data-account-name]')
+    await expect.poll(() => row.innerText()).toMatch(/^qn-flagship\s*旗舰店$/)
   })
 
   it('creates a content task from links', async () => {

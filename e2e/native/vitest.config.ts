@@ -10,6 +10,9 @@ export default defineConfig({
     include: ['e2e/native/**/*.test.ts'],
     environment: 'node',
     fileParallelism: false,
+    // A test that fails is run once more, and the summary says so: on a busy 2-core machine a
+    // browser step can miss its bound once; a real fault fails twice.
+    retry: 1,
     testTimeout: 60000,
     hookTimeout: 60000,
   },

@@ -27,6 +27,8 @@ export function useAccountForm(login: AccountLogin, filter: Ref<string>) {
   const error = ref('')
   const passwordShown = ref(false)
   const saving = ref(false)
+  /** Key of the account the last save added, for the list to show it; null once shown. */
+  const added = ref<string | null>(null)
 
   const defaultPlatform = () => defaultAccountPlatform(filter.value, backend.customerEnabledPlatforms)
   const canAdd = computed(() => backend.customerEnabledPlatforms.length > 0)
@@ -72,11 +74,18 @@ export function useAccountForm(login: AccountLogin, filter: Ref<string>) {
     )
   }
 
-  /** "重新填写": the form again, as a new account, with the fields that were kept. */
+  /** "重新填写": the form again, as a new account with the fields that were kept, or the failed account's own. */
   function refill(): void {
     const kept = login.keptCopy.value
+    const failed = login.failure.value?.account
     login.failure.value = null
-    if (kept) fill({ ...kept }, null)
+    if (kept) {
+      fill({ ...kept }, null)
+      return
+    }
+    // The login of an existing account failed: its own form, to mend the password.
+    const existing = failed && accounts.accounts.find((account) => accountKey(account) === accountKey(failed) && !account.is_authorized_copy)
+    if (existing) openEdit(existing)
   }
 
   function close(): void {
@@ -127,6 +136,7 @@ export function useAccountForm(login: AccountLogin, filter: Ref<string>) {
         }
         const created = await accounts.saveAccount(record)
         toast.show({ tone: 'success', text: '账号已添加', detail })
+        added.value = accountKey(created)
         if (record.enabled) {
           const status = await accounts.loadLoginStatus(created.platform, created.id, created.user_id).catch(ignore)
           if (status) login.handleLoginStatus(status)
@@ -158,6 +168,7 @@ export function useAccountForm(login: AccountLogin, filter: Ref<string>) {
   }
 
   return {
+    added,
     open,
     editing,
     fields,

@@ -1,7 +1,7 @@
 // The automatic login of an account as the page follows it: the login dialog, the code it may
 // ask for, cancelling, and the failure dialog with the fields of a new account kept for a retry.
 import { computed, ref, shallowRef } from 'vue'
-import { errorMessageOf } from '@/core/request'
+import { ApiError, errorMessageOf } from '@/core/request'
 import { useToastStore } from '@/ui/toast'
 import { accountKey, type AccountWriteRecord, type LoginStatusRecord } from '@/stores/accounts/accountRecord'
 import { accountDetail } from './accountText'
@@ -148,6 +148,27 @@ export function useAccountLogin() {
     }
   }
 
+  /** Accounts whose "重新登录" request is on its way. */
+  const reloggingKeys = ref(new Set<string>())
+
+  /** "重新登录" of a row: the login dialog follows it as it follows the login of a new account. */
+  async function relogin(account: AccountRef): Promise<void> {
+    const key = accountKey(account)
+    if (reloggingKeys.value.has(key)) return
+    reloggingKeys.value = new Set([...reloggingKeys.value, key])
+    try {
+      handleLoginStatus(await accounts.startLogin(account.platform, account.id, account.user_id))
+    } catch (caught) {
+      const unsupported = caught instanceof ApiError && (caught.status === 405 || caught.status === 501)
+      const text = unsupported ? '当前服务端不支持重新登录' : errorMessageOf(caught, '重新登录失败')
+      toast.show({ tone: 'danger', text, detail: accountDetail(account) })
+    } finally {
+      const next = new Set(reloggingKeys.value)
+      next.delete(key)
+      reloggingKeys.value = next
+    }
+  }
+
   /** "取消" of the failure dialog, and closing it: the kept fields go too. */
   function dismissFailure(): void {
     failure.value = null
@@ -172,6 +193,8 @@ export function useAccountLogin() {
     dropCodeRequest,
     submitCode,
     cancelLogin,
+    relogin,
+    reloggingKeys,
     dismissFailure,
   }
 }

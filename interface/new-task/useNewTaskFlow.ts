@@ -21,7 +21,7 @@ import {
   type ProcessingToggleKey,
   type TaskKind,
 } from '@/publish-form/taskForm'
-import { stepOneValid, stepTwoValid, validationMessages, type FlowFacts } from './validation'
+import { sizesHint, stepOneValid, stepTwoValid, validationMessages, validationProblems, type FlowFacts, type FlowField } from './validation'
 import { useLocalMaterials } from '@/materials/useLocalMaterials'
 import { useAiSource } from './useAiSource'
 import { useSkuCards } from '@/publish-form/useSkuCards'
@@ -95,13 +95,33 @@ export function useNewTaskFlow(kind: TaskKind) {
   const pddWarning = computed(() => {
     if (!pddCapped.value) return ''
     const pictures = local.entries.value.filter((entry) => !entry.video).length
-    return pictures > PDD_PICTURE_LIMIT ? `拼多多主图最多 ${PDD_PICTURE_LIMIT} 张，提交时只使用前 ${PDD_PICTURE_LIMIT} 张图片。` : ''
+    if (pictures <= PDD_PICTURE_LIMIT) return ''
+    const warning = `拼多多主图最多 ${PDD_PICTURE_LIMIT} 张，提交时只使用前 ${PDD_PICTURE_LIMIT} 张图片。`
+    const others = form.account.filter((key) => !key.startsWith('pdd:'))
+    if (others.length === 0) return warning
+    // One submission carries every chosen account, so the cap reaches the other platforms' tasks too.
+    const names = (keys: string[]) => keys.map((key) => key.slice(key.indexOf(':') + 1)).join('、')
+    const pdd = form.account.filter((key) => key.startsWith('pdd:'))
+    return `${warning}因为选了拼多多账号（${names(pdd)}），这次提交中 ${names(others)} 的任务也只使用前 ${PDD_PICTURE_LIMIT} 张；要让它们用上全部 ${pictures} 张，请分开提交。`
+  })
+
+  const sizesNote = computed(() => sizesHint(form, kind))
+  /** A submission was refused: from then on the fields it named are marked until they are right. */
+  const attempted = ref(false)
+  const markedFields = computed<ReadonlySet<FlowField>>(() => {
+    const marked = new Set<FlowField>(attempted.value ? validationProblems(form, facts.value).map((problem) => problem.field) : [])
+    if (sizesNote.value) marked.add('sizes')
+    return marked
   })
 
   const submission = useTaskSubmission({
     kind,
     form,
-    validate: () => validationMessages(form, facts.value),
+    validate: () => {
+      const messages = validationMessages(form, facts.value)
+      attempted.value = messages.length > 0
+      return messages
+    },
     aiBlocked: () => form.material_source === 'ai-image' && !backend.customerAiGenerationEnabled,
     async upload(signal) {
       if (form.material_source === 'local-file') {
@@ -265,6 +285,7 @@ export function useNewTaskFlow(kind: TaskKind) {
 
   function reset(): void {
     if (busy.value) return
+    attempted.value = false
     if (step.value === 1) resetMaterials()
     else resetOptions()
   }
@@ -315,6 +336,8 @@ export function useNewTaskFlow(kind: TaskKind) {
     processingToggles: PROCESSING_TOGGLES,
     stepValid,
     pddWarning,
+    markedFields,
+    sizesNote,
     changeSource,
     changePlatform,
     setCropPriority,

@@ -29,35 +29,57 @@ export function stepTwoValid(form: NewTaskForm, facts: FlowFacts): boolean {
 
 const PRICE = /^\d+(?:\.\d{1,2})?$/
 
-export function validationMessages(form: NewTaskForm, facts: FlowFacts): string[] {
-  const messages: string[] = []
+/** The field a validation message is about, so the form can mark it. */
+export type FlowField = 'material' | 'platform' | 'account' | 'item_ids' | 'content_type' | 'title' | 'sizes' | 'price' | 'shipping_time'
+
+export interface ValidationProblem {
+  field: FlowField
+  message: string
+}
+
+export function validationProblems(form: NewTaskForm, facts: FlowFacts): ValidationProblem[] {
+  const problems: ValidationProblem[] = []
+  const add = (field: FlowField, message: string) => problems.push({ field, message })
   const source = form.material_source
-  if (source === 'short-video' && !form.material_url.trim()) messages.push('请填写素材链接。')
-  if (source === 'local-file' && facts.localCount === 0) messages.push('请至少添加一个本地素材文件。')
+  if (source === 'short-video' && !form.material_url.trim()) add('material', '请填写素材链接。')
+  if (source === 'local-file' && facts.localCount === 0) add('material', '请至少添加一个本地素材文件。')
   if (source === 'ai-image') {
-    if (!facts.hasProduct) messages.push('请添加 AI 生图的商品参考图。')
-    if (form.ai_image_template_ids.length === 0) messages.push('请至少选择一个 AI 生图模板。')
+    if (!facts.hasProduct) add('material', '请添加 AI 生图的商品参考图。')
+    if (form.ai_image_template_ids.length === 0) add('material', '请至少选择一个 AI 生图模板。')
   }
-  if (!form.platform) messages.push('请选择发布平台。')
-  if (form.account.length === 0) messages.push('请至少选择一个发布账号。')
+  if (!form.platform) add('platform', '请选择发布平台。')
+  if (form.account.length === 0) add('account', '请至少选择一个发布账号。')
   if (facts.kind === 'publish-content') {
-    if (form.item_ids.length === 0) messages.push('发布内容时请至少填写一个商品 ID。')
-    if (form.content_type.length === 0) messages.push('请至少选择一种发布内容类型。')
-    return messages
+    if (form.item_ids.length === 0) add('item_ids', '发布内容时请至少填写一个商品 ID。')
+    if (form.content_type.length === 0) add('content_type', '请至少选择一种发布内容类型。')
+    return problems
   }
-  if (!form.title.trim()) messages.push('请填写商品标题。')
-  if (sizesMissing(form)) messages.push('请至少选择两个商品尺码，或开启均码。')
+  if (!form.title.trim()) add('title', '请填写商品标题。')
+  if (sizesMissing(form)) add('sizes', '请至少选择两个商品尺码，或开启均码。')
   const badPrice = form.price.some((price) => {
     const trimmed = price.trim()
     return trimmed !== '' && (!PRICE.test(trimmed) || !(Number(trimmed) > 0))
   })
-  if (badPrice) messages.push('价格仅支持大于 0 的数字，最多保留两位小数。')
+  if (badPrice) add('price', '价格仅支持大于 0 的数字，最多保留两位小数。')
   const gap = priceGapMessage(form.colors, form.price)
-  if (gap) messages.push(gap)
+  if (gap) add('price', gap)
   const shipping = form.shipping_time.trim()
   if (shipping) {
     const number = Number(shipping)
-    if (!(number === 24 || number === 48 || (number >= 3 && number <= 15))) messages.push('发货时间仅支持 24/48 小时或 3-15 天。')
+    if (!(number === 24 || number === 48 || (number >= 3 && number <= 15))) add('shipping_time', '发货时间仅支持 24/48 小时或 3-15 天。')
   }
-  return messages
+  return problems
+}
+
+export function validationMessages(form: NewTaskForm, facts: FlowFacts): string[] {
+  return validationProblems(form, facts).map((problem) => problem.message)
+}
+
+/**
+ * Said under the sizes before "提交入队": one goods form goes to every chosen account, so a
+ * missing size would fail them all at once.
+ */
+export function sizesHint(form: NewTaskForm, kind: TaskKind): string {
+  if (kind !== 'publish-item' || form.account.length < 2 || !sizesMissing(form)) return ''
+  return `已选择 ${form.account.length} 个账号，每个账号的任务都需要尺码：请至少选择两个尺码，或开启均码。`
 }

@@ -182,6 +182,18 @@ describe('the scripted login', () => {
     await call(OPERATOR(), 'POST', '/accounts', write({ id: 'off', enabled: false }))
     expect((await call(OPERATOR(), 'GET', '/accounts/qn/off/login')).status).toBe(404)
   })
+
+  it('logs an account in again once, not while a login runs, never a disabled one or a shared copy', async () => {
+    await simCall(sim, {}, 'POST', '/__sim/accounts/next-login', { outcome: 'error', message: '密码已过期' })
+    expect((await call(SHOP_A, 'POST', '/accounts/qn/a-own/login', {})).body).toMatchObject({ status: 'running', id: 'a-own' })
+    expect((await call(SHOP_A, 'POST', '/accounts/qn/a-own/login', {})).body).toEqual({ detail: '该账号正在登录' })
+    expect(await settledLogin(SHOP_A, '/accounts/qn/a-own/login')).toMatchObject({ status: 'error', message: '密码已过期' })
+    expect((await call(SHOP_A, 'POST', '/accounts/qn/a-own/login', {})).status).toBe(200)
+    await call(OPERATOR(), 'POST', '/accounts', write({ id: 'off-again', enabled: false }))
+    expect((await call(OPERATOR(), 'POST', '/accounts/qn/off-again/login', {})).body).toEqual({ detail: '账号已停用，启用后才能登录' })
+    // u-a holds a shared copy of the operator's "ops": only the owner logs it in.
+    expect((await call(SHOP_A, 'POST', '/accounts/qn/ops/login', {})).status).toBeGreaterThanOrEqual(400)
+  })
 })
 
 describe('the workbench', () => {

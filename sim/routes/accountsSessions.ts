@@ -19,6 +19,18 @@ export const accountSessionRoutes: FastifyPluginAsync<{ state: SimState }> = asy
     }),
   )
 
+  // Logging in again (a login that ended, or never ran): answers at once with `running`; the
+  // rest arrives as `accounts.login` events, as for a new account.
+  app.post<Route>('/accounts/:platform/:id/login', async (request, reply) =>
+    answering(reply, () => {
+      const account = namedAccount(state, request, { write: true })
+      if (!account.enabled) throw new AccountProblem(409, '账号已停用，启用后才能登录')
+      if (sessions.loginInProgress(account)) throw new AccountProblem(409, '该账号正在登录')
+      void sessions.startLogin(account)
+      return sessions.loginStatus(account)
+    }),
+  )
+
   app.delete<Route>('/accounts/:platform/:id/login', async (request, reply) =>
     answering(reply, () => {
       const status = sessions.cancelLogin(namedAccount(state, request, { write: true }))

@@ -53,6 +53,42 @@ export const useAccountsStore = defineStore('accounts', () => {
   const error = ref<string | null>(null)
   /** Some load has succeeded: `accounts` is the server's list, not the empty start. */
   const listLoaded = ref(false)
+  /**
+   * Each account's label by key, for the screens that name accounts by alias (board, workbench):
+   * filled by every load and, on a screen's first ask, by one read of the whole list.
+   */
+  const labels = shallowRef<ReadonlyMap<string, string>>(new Map())
+  let labelsAsked = false
+
+  function keepLabels(listed: readonly AccountRecord[]): void {
+    let changed = false
+    const next = new Map(labels.value)
+    const seen = new Set<string>()
+    for (const account of listed) {
+      const key = accountKey(account)
+      // Shared copies repeat a key: the first row, the owner's, names it.
+      if (seen.has(key)) continue
+      seen.add(key)
+      const label = account.label?.trim() ?? ''
+      if ((next.get(key) ?? '') === label) continue
+      if (label) next.set(key, label)
+      else next.delete(key)
+      changed = true
+    }
+    if (changed) labels.value = next
+  }
+
+  /** The label of an account, or '' when it has none or it is not known yet. */
+  function labelOf(platform: string | undefined, id: string | undefined): string {
+    return labels.value.get(accountKey({ platform: platform ?? '', id: id ?? '' })) ?? ''
+  }
+
+  /** Labels are a nicety: a failed read leaves the aliases alone and is tried again on the next ask. */
+  function wantLabels(): void {
+    if (labelsAsked) return
+    labelsAsked = true
+    readAccountLabels().catch(() => (labelsAsked = false))
+  }
 
   const accountsByKey = computed(() => {
     const byKey = new Map<string, AccountRecord>()
@@ -88,6 +124,7 @@ export const useAccountsStore = defineStore('accounts', () => {
         accounts.value = loaded
         listLoaded.value = true
       }
+      keepLabels(loaded)
       return loaded
     } catch (caught) {
       if (generation === loadGeneration) error.value = errorMessageOf(caught, '加载账号失败')
@@ -101,12 +138,8 @@ export const useAccountsStore = defineStore('accounts', () => {
   async function readAccountLabels(): Promise<Map<string, string>> {
     const listed = accountsOf(await apiRequest<unknown>(withQuery('/accounts', { include_disabled: 'true' })))
     if (!listed) throw new UnreadableAnswerError(ACCOUNT_LIST_UNREADABLE)
-    const labels = new Map<string, string>()
-    for (const account of listed) {
-      const label = account.label?.trim()
-      if (label && !labels.has(accountKey(account))) labels.set(accountKey(account), label)
-    }
-    return labels
+    keepLabels(listed)
+    return new Map(labels.value)
   }
 
   /** After a change the whole list comes back; the change itself has succeeded either way. */
@@ -190,6 +223,11 @@ export const useAccountsStore = defineStore('accounts', () => {
     return storedLogin(apiRequest(withQuery(accountPath(platform, id, '/login'), ownerQuery(owner))))
   }
 
+  /** Logs an existing account in again; what follows arrives as login events. */
+  function startLogin(platform: string, id: string, owner?: string): Promise<LoginStatusRecord> {
+    return storedLogin(apiRequest(withQuery(accountPath(platform, id, '/login'), ownerQuery(owner)), jsonPost({})))
+  }
+
   function submitLoginCaptcha(platform: string, id: string, code: string, owner?: string): Promise<LoginStatusRecord> {
     return storedLogin(apiRequest(withQuery(accountPath(platform, id, '/login/captcha'), ownerQuery(owner)), jsonPost({ code })))
   }
@@ -253,6 +291,9 @@ export const useAccountsStore = defineStore('accounts', () => {
     loading,
     error,
     listLoaded,
+    labels,
+    labelOf,
+    wantLabels,
     accountByKey,
     accountsOfPlatform,
     loadAccounts,
@@ -268,6 +309,7 @@ export const useAccountsStore = defineStore('accounts', () => {
     closeWorkbench,
     loadWorkbenchStatus,
     loadLoginStatus,
+    startLogin,
     submitLoginCaptcha,
     cancelLogin,
     setWorkbenchStatus,

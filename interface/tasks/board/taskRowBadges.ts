@@ -1,6 +1,7 @@
 // The badge line of a task row, in display order; a badge without content is left out.
 import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { platformLabel } from '@/ui/widgets/platforms'
+import { labelBesideAlias } from '@/stores/accounts/accountLabels'
 import { textOf } from './fieldReaders'
 import { accountTone, contentFormTone, shippingTimeLabel, taskOwnerName } from './rowText'
 import { accountClass, contentFormClass } from './rowTones'
@@ -20,6 +21,8 @@ export interface RowBadge {
   square?: boolean
   /** Text before the main text, set apart (the currency sign). */
   prefix?: string
+  /** Lighter text after the main text, left out where the row is narrow (the account's label). */
+  suffix?: string
   toneClass: string
 }
 
@@ -28,6 +31,8 @@ const NEUTRAL = 'bg-kv-muted-soft text-kv-muted'
 export interface BadgeOptions {
   showBrowserMode: boolean
   showTaskOwner: boolean
+  /** The label of the task's account, or ''. */
+  accountLabel?: string
 }
 
 export function taskRowBadges(task: TaskRecord, rules: TaskRowRules, options: BadgeOptions): RowBadge[] {
@@ -35,10 +40,12 @@ export function taskRowBadges(task: TaskRecord, rules: TaskRowRules, options: Ba
   const content = task.type === 'publish-content'
   const account = textOf(task.account)
   const platform = textOf(task.platform)
+  const label = account ? labelBesideAlias(account, options.accountLabel) : ''
   badges.push({
     key: 'account',
     text: account || '未指定',
-    title: `账号：${account || '未指定'}；平台：${platformLabel(platform)}`,
+    suffix: label || undefined,
+    title: `账号：${account || '未指定'}${label ? `（${label}）` : ''}；平台：${platformLabel(platform)}`,
     platform: platform || undefined,
     toneClass: accountClass(accountTone(account)),
   })

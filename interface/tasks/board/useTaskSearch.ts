@@ -1,5 +1,5 @@
 // The board's search text and what it finds; account labels are read once, when search is first used.
-import { computed, onScopeDispose, ref, shallowRef, watch, type Ref } from 'vue'
+import { computed, onScopeDispose, ref, watch, type Ref } from 'vue'
 import { accountKey } from '@/stores/accounts/accountRecord'
 import { useAccountsStore } from '@/stores/accounts/store'
 import type { TaskRecord } from '@/stores/tasks/taskRecord'
@@ -18,8 +18,9 @@ export const SEARCH_SPACING_MS = 120
 export function useTaskSearch(tasks: Readonly<Ref<readonly TaskRecord[]>>) {
   const accounts = useAccountsStore()
   const text = ref('')
-  const labels = shallowRef<ReadonlyMap<string, string>>(new Map())
-  let labelsAsked = false
+  /** Labels are a nicety: without them the alias still finds the account's tasks. */
+  const labels = computed(() => accounts.labels)
+  const loadLabels = accounts.wantLabels
 
   // The text the list was last searched for: it follows `text` at most every SEARCH_SPACING_MS.
   const applied = ref('')
@@ -66,16 +67,6 @@ export function useTaskSearch(tasks: Readonly<Ref<readonly TaskRecord[]>>) {
     } finally {
       preparing = false
     }
-  }
-
-  /** Labels are a nicety: without them the alias still finds the account's tasks. */
-  function loadLabels(): void {
-    if (labelsAsked) return
-    labelsAsked = true
-    accounts.readAccountLabels().then(
-      (read) => (labels.value = read),
-      () => (labelsAsked = false),
-    )
   }
 
   function clear(): void {

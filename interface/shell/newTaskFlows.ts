@@ -1,0 +1,39 @@
+// The two new-task flows as the rail and its menu show them.
+import type { Component } from 'vue'
+import { PackagePlus, Sparkles } from 'lucide-vue-next'
+
+export interface NewTaskFlowEntry {
+  path: string
+  label: string
+  description: string
+  icon: Component
+  tint: string
+  /** The rail button's ring and dot while this flow is on screen. */
+  ring: string
+  dot: string
+}
+
+export const NEW_TASK_FLOWS: readonly NewTaskFlowEntry[] = [
+  {
+    path: '/new/publish-item',
+    label: '发布商品',
+    description: '一键快速发布商品',
+    icon: PackagePlus,
+    tint: 'bg-orange-500/15 text-orange-500',
+    ring: 'ring-orange-400',
+    dot: 'bg-orange-500',
+  },
+  {
+    path: '/new/publish-content',
+    label: '发布内容',
+    description: '一键快速发布种草内容',
+    icon: Sparkles,
+    tint: 'bg-emerald-500/15 text-emerald-500',
+    ring: 'ring-emerald-400',
+    dot: 'bg-emerald-500',
+  },
+]
+
+export function newTaskFlowOf(path: string): NewTaskFlowEntry | undefined {
+  return NEW_TASK_FLOWS.find((entry) => path === entry.path || path.startsWith(`${entry.path}/`))
+}
