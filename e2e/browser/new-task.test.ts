@@ -72,7 +72,13 @@ describe('new task flow', () => {
     await pickLocal(page, 'front.png', 'back.png')
     await expect.poll(() => page.locator('[data-tile-index]').count()).toBe(2)
     await axeClean(page)
+    expect(await page.getByRole('heading', { level: 1, name: '发布商品' }).isVisible()).toBe(true)
+    expect(await page.locator('[data-current-flow="/new/publish-item"]').count()).toBe(1)
     await nextStep(page)
+    // Step 2 starts on its first field, the first account.
+    await expect
+      .poll(() => page.evaluate(() => (document.activeElement as HTMLElement | null)?.innerText.trim().split(/\s/)[0]))
+      .toBe('旗舰店')
 
     // Platform tags are stripped from the labels; the alias that the board shows stands beside.
     expect(await account(page, '^旗舰店').innerText()).toMatch(/^旗舰店\s+qn-flagship\s+qn-flagship_login$/)
@@ -171,8 +177,25 @@ describe('new task flow', () => {
     // After the dialog's fade-in: half-transparent text would be measured as low contrast.
     await page.waitForTimeout(400)
     expect(await seriousAxeFindings(page, '[role="dialog"]')).toEqual([])
-    await dialog.getByRole('button', { name: '知道了' }).click()
+    // Its one button has the focus: Enter answers it.
+    await page.keyboard.press('Enter')
+    await dialog.waitFor({ state: 'hidden' })
     expect(tasksInSim()).toEqual([])
+
+    // The fields it named stay marked until they are right.
+    const marked = (selector: string) => page.locator(selector).evaluate((element) => element.classList.contains('kv-invalid'))
+    expect(await marked('[data-flow-accounts]')).toBe(true)
+    expect(await marked('#goods-title')).toBe(true)
+    await page.getByLabel('商品标题', { exact: true }).fill('标题')
+    await expect.poll(() => marked('#goods-title')).toBe(false)
+    // Two accounts without sizes: said under the sizes before the next submission.
+    await account(page, '^旗舰店').click()
+    await account(page, '^折扣店').click()
+    expect(await marked('[data-flow-accounts]')).toBe(false)
+    await expect.poll(() => page.locator('[data-sizes-note]').textContent()).toContain('已选择 2 个账号，每个账号的任务都需要尺码')
+    await page.getByRole('button', { name: '均码' }).click()
+    await expect.poll(() => page.locator('[data-sizes-note]').count()).toBe(0)
+    expect(await marked('[role="group"][aria-label="尺码"] >> xpath=..')).toBe(false)
   })
 
   it('shows upload progress, and a cancelled upload creates no task; submitting again sends only what is missing', async () => {

@@ -84,7 +84,8 @@ export function useAccountForm(login: AccountLogin, filter: Ref<string>) {
       return
     }
     // The login of an existing account failed: its own form, to mend the password.
-    const existing = failed && accounts.accounts.find((account) => accountKey(account) === accountKey(failed) && !account.is_authorized_copy)
+    const existing =
+      failed && accounts.accounts.find((account) => accountKey(account) === accountKey(failed) && !account.is_authorized_copy)
     if (existing) openEdit(existing)
   }
 

@@ -6,7 +6,6 @@ import { useTasksStore } from '@/stores/tasks/store'
 import { useProcessingStore } from '@/stores/processing/store'
 import { recognizeLinks } from './materialLinks'
 import { entryIdSource, materialGroupsOf, withRelativeFolders, type LocalMaterialEntry } from '@/materials/materialEntries'
-import { PDD_PICTURE_LIMIT } from '@/publish-form/taskBody'
 import { readPlatformPricing } from '@/publish-form/publishDefaults'
 import {
   CROP_VALUES,
@@ -21,7 +20,16 @@ import {
   type ProcessingToggleKey,
   type TaskKind,
 } from '@/publish-form/taskForm'
-import { sizesHint, stepOneValid, stepTwoValid, validationMessages, validationProblems, type FlowFacts, type FlowField } from './validation'
+import {
+  pddCapWarning,
+  sizesHint,
+  stepOneValid,
+  stepTwoValid,
+  validationMessages,
+  validationProblems,
+  type FlowFacts,
+  type FlowField,
+} from './validation'
 import { useLocalMaterials } from '@/materials/useLocalMaterials'
 import { useAiSource } from './useAiSource'
 import { useSkuCards } from '@/publish-form/useSkuCards'
@@ -92,18 +100,9 @@ export function useNewTaskFlow(kind: TaskKind) {
       form.material_source === 'local-file' &&
       (form.platform === 'pdd' || form.account.some((key) => key.startsWith('pdd:'))),
   )
-  const pddWarning = computed(() => {
-    if (!pddCapped.value) return ''
-    const pictures = local.entries.value.filter((entry) => !entry.video).length
-    if (pictures <= PDD_PICTURE_LIMIT) return ''
-    const warning = `拼多多主图最多 ${PDD_PICTURE_LIMIT} 张，提交时只使用前 ${PDD_PICTURE_LIMIT} 张图片。`
-    const others = form.account.filter((key) => !key.startsWith('pdd:'))
-    if (others.length === 0) return warning
-    // One submission carries every chosen account, so the cap reaches the other platforms' tasks too.
-    const names = (keys: string[]) => keys.map((key) => key.slice(key.indexOf(':') + 1)).join('、')
-    const pdd = form.account.filter((key) => key.startsWith('pdd:'))
-    return `${warning}因为选了拼多多账号（${names(pdd)}），这次提交中 ${names(others)} 的任务也只使用前 ${PDD_PICTURE_LIMIT} 张；要让它们用上全部 ${pictures} 张，请分开提交。`
-  })
+  const pddWarning = computed(() =>
+    pddCapped.value ? pddCapWarning(local.entries.value.filter((entry) => !entry.video).length, form.account) : '',
+  )
 
   const sizesNote = computed(() => sizesHint(form, kind))
   /** A submission was refused: from then on the fields it named are marked until they are right. */

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { initialForm, type NewTaskForm } from '@/publish-form/taskForm'
-import { stepOneValid, stepTwoValid, validationMessages, type FlowFacts } from './validation'
+import { pddCapWarning, sizesHint, stepOneValid, stepTwoValid, validationMessages, type FlowFacts } from './validation'
 
 const facts = (overrides: Partial<FlowFacts> = {}): FlowFacts => ({
   kind: 'publish-item',
@@ -84,5 +84,34 @@ describe('step validity', () => {
     ['content with item ids', ready({ item_ids: ['1'] }), facts({ kind: 'publish-content' }), true],
   ])('step 2: %s', (_, form, f, valid) => {
     expect(stepTwoValid(form, f)).toBe(valid)
+  })
+})
+
+describe('warnings before submitting', () => {
+  const CAP = '拼多多主图最多 9 张，提交时只使用前 9 张图片。'
+  it.each([
+    ['nine pictures fit', 9, ['pdd:main'], ''],
+    ['Pinduoduo accounts alone', 12, ['pdd:main', 'pdd:outlet'], CAP],
+    ['the platform chosen before any account', 12, [], CAP],
+    [
+      'a mixed choice names the other tasks that are capped too',
+      12,
+      ['qn:flagship', 'pdd:main', 'dy:official'],
+      `${CAP}因为选了拼多多账号（main），这次提交中 flagship、official 的任务也只使用前 9 张；要让它们用上全部 12 张，请分开提交。`,
+    ],
+  ])('picture cap: %s', (_, pictures, keys, expected) => {
+    expect(pddCapWarning(pictures, keys)).toBe(expected)
+  })
+
+  it.each([
+    ['one account', ready({ sizes: [] }), ''],
+    [
+      'two accounts and one size',
+      ready({ account: ['qn:a', 'qn:b'], sizes: ['M'] }),
+      '已选择 2 个账号，每个账号的任务都需要尺码：请至少选择两个尺码，或开启均码。',
+    ],
+    ['two accounts and one size for all', ready({ account: ['qn:a', 'qn:b'], sizes: ['均码'] }), ''],
+  ])('sizes: %s', (_, form, expected) => {
+    expect(sizesHint(form, 'publish-item')).toBe(expected)
   })
 })

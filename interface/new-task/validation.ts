@@ -1,6 +1,7 @@
 // Step validity and the submission's validation messages, in the order they are listed.
 import { ONE_SIZE } from '@/publish-form/sizeRules'
 import { priceGapMessage } from '@/publish-form/skuRules'
+import { PDD_PICTURE_LIMIT } from '@/publish-form/taskBody'
 import type { NewTaskForm, TaskKind } from '@/publish-form/taskForm'
 
 export interface FlowFacts {
@@ -82,4 +83,19 @@ export function validationMessages(form: NewTaskForm, facts: FlowFacts): string[
 export function sizesHint(form: NewTaskForm, kind: TaskKind): string {
   if (kind !== 'publish-item' || form.account.length < 2 || !sizesMissing(form)) return ''
   return `已选择 ${form.account.length} 个账号，每个账号的任务都需要尺码：请至少选择两个尺码，或开启均码。`
+}
+
+/**
+ * The warning of the Pinduoduo picture cap, once the list holds more pictures than it allows.
+ * One submission carries every chosen account, so on a mixed choice the other platforms' tasks
+ * are capped too: the warning names them, and how to avoid it.
+ */
+export function pddCapWarning(pictures: number, accountKeys: readonly string[]): string {
+  if (pictures <= PDD_PICTURE_LIMIT) return ''
+  const warning = `拼多多主图最多 ${PDD_PICTURE_LIMIT} 张，提交时只使用前 ${PDD_PICTURE_LIMIT} 张图片。`
+  const others = accountKeys.filter((key) => !key.startsWith('pdd:'))
+  const pdd = accountKeys.filter((key) => key.startsWith('pdd:'))
+  if (others.length === 0 || pdd.length === 0) return warning
+  const names = (keys: string[]) => keys.map((key) => key.slice(key.indexOf(':') + 1)).join('、')
+  return `${warning}因为选了拼多多账号（${names(pdd)}），这次提交中 ${names(others)} 的任务也只使用前 ${PDD_PICTURE_LIMIT} 张；要让它们用上全部 ${pictures} 张，请分开提交。`
 }
