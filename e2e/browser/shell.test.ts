@@ -256,6 +256,22 @@ describe('kept pages and slots', () => {
     await expect.poll(() => scope.getByRole('button', { name: '淘宝' }).getAttribute('aria-pressed')).toBe('true')
     expect(await overviewCapsule.count()).toBe(1)
   })
+
+  it('opens a flow from the + menu by keyboard and leaves the focus in it; the rail marks the flow', async () => {
+    const page = await env.openPanel({ deviceToken: DEMO_DEVICES.operator })
+    await workbenchLoaded(page)
+    const plus = rail(page).getByRole('button', { name: '新任务' })
+    await plus.focus()
+    await page.keyboard.press('Enter')
+    await page.getByRole('menu', { name: '新任务' }).waitFor()
+    await page.keyboard.press('ArrowDown')
+    await page.keyboard.press('ArrowDown')
+    await page.keyboard.press('Enter')
+    await expect.poll(() => new URL(page.url()).pathname).toBe('/new/publish-content')
+    await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('data-task-kind'))).toBe('publish-content')
+    expect(await plus.getAttribute('data-current-flow')).toBe('/new/publish-content')
+    expect(await page.getByRole('heading', { level: 1, name: '发布内容' }).isVisible()).toBe(true)
+  })
 })
 
 describe('status centre', () => {

@@ -106,6 +106,23 @@ async function main(): Promise<void> {
         await page.waitForTimeout(1200)
         await page.screenshot({ path: name('new-task-materials') })
 
+        // Step 2 with two accounts and no size yet, then the dialog of a refused submission.
+        await page.getByRole('button', { name: '下一步' }).click()
+        await page.getByRole('heading', { name: '发布选项' }).waitFor()
+        for (const index of [0, 1]) await page.locator('[data-flow-accounts] [role="checkbox"]').nth(index).click()
+        await page.waitForTimeout(600)
+        await page.screenshot({ path: name('new-task-options') })
+        await page.getByRole('button', { name: '提交入队' }).click()
+        await page.getByRole('dialog', { name: '发布参数有误' }).waitFor()
+        await page.waitForTimeout(500)
+        await page.screenshot({ path: name('new-task-refused') })
+        await page.keyboard.press('Enter')
+
+        await page.goto(`${web.url}/accounts`)
+        await page.getByRole('list', { name: '账号列表' }).waitFor()
+        await page.waitForTimeout(1200)
+        await page.screenshot({ path: name('accounts') })
+
         await page.goto(`${web.url}/processor`)
         await page.locator('[data-processor-drop-zone] input[type="file"]').setInputFiles(files.slice(0, 4))
         await page.waitForTimeout(1200)
@@ -117,6 +134,10 @@ async function main(): Promise<void> {
           await page.waitForTimeout(1200)
           await page.screenshot({ path: name(`settings-${tab}`) })
         }
+        await page.goto(`${web.url}/settings?tab=server`)
+        await page.getByRole('button', { name: /界面与提示/ }).click()
+        await page.waitForTimeout(800)
+        await page.screenshot({ path: name('settings-preferences') })
         await context.close()
       }
     }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { materialUrlText, recognizeLinks } from './materialLinks'
+import { ignoredLinkLines, materialUrlText, recognizeLinks } from './materialLinks'
 
 describe('material links', () => {
   it.each([
@@ -28,5 +28,21 @@ describe('material links', () => {
   it('sends the trimmed text when nothing is recognised', () => {
     expect(materialUrlText('  口令 8a9b  ')).toBe('口令 8a9b')
     expect(materialUrlText('a https://x.example.com/1 b https://x.example.com/2')).toBe('https://x.example.com/1\nhttps://x.example.com/2')
+  })
+})
+
+describe('ignored lines', () => {
+  it.each([
+    [
+      'lines without a link, by number',
+      '第一条 https://v.example.com/a\n看这个\n\n  https://v.example.com/b  \n备注',
+      [
+        { number: 2, text: '看这个' },
+        { number: 5, text: '备注' },
+      ],
+    ],
+    ['nothing when no line has a link: the text goes as it is', '看这个\n备注', []],
+  ])('%s', (_, text, expected) => {
+    expect(ignoredLinkLines(text)).toEqual(expected)
   })
 })

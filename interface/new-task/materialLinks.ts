@@ -23,3 +23,21 @@ export function materialUrlText(text: string): string {
   const links = recognizeLinks(text)
   return links.length > 0 ? links.join('\n') : text.trim()
 }
+
+export interface IgnoredLine {
+  /** 1-based line number. */
+  number: number
+  text: string
+}
+
+/**
+ * The lines that hold text but no link. Once the text has links, only the links are sent, so these
+ * lines are left out; without any link the text goes as it is and nothing is ignored.
+ */
+export function ignoredLinkLines(text: string): IgnoredLine[] {
+  if (recognizeLinks(text).length === 0) return []
+  return text.split(/\r?\n/).flatMap((line, index) => {
+    const trimmed = line.trim()
+    return trimmed && recognizeLinks(trimmed).length === 0 ? [{ number: index + 1, text: trimmed }] : []
+  })
+}

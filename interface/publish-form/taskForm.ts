@@ -77,8 +77,8 @@ export function offeredSources(aiEnabled: boolean, linksEnabled: boolean): Mater
 export const PLATFORM_CHOICES: ReadonlyArray<{ value: string; label: string }> = [
   { value: 'all', label: '全部' },
   { value: 'qn', label: '淘宝' },
-  { value: 'pdd', label: '拼多多' },
   { value: 'dy', label: '抖店' },
+  { value: 'pdd', label: '拼多多' },
 ]
 
 /** `all` only when more than one platform is enabled for the user. */

@@ -2,7 +2,7 @@
 import { describe, expect, it } from 'vitest'
 import { filterAndSortTasks, type BoardFilter } from './boardFilter'
 import { anchoredMenuPosition, errorTooltipPosition, rowMenuPosition } from './floatingPlacement'
-import { taskLogText } from './taskLogText'
+import { logPieces, taskLogText } from './taskLogText'
 
 describe('filters', () => {
   const statuses = ['pending', 'waiting', 'processing', 'debugging', 'completed', 'success', 'failed', 'cancelled', 'mystery']
@@ -104,5 +104,14 @@ describe('floating placement', () => {
     ],
   ])('error tooltip at %j sits at %j', (pointer, expected) => {
     expect(errorTooltipPosition(pointer, viewport)).toEqual(expected)
+  })
+})
+
+describe('log pieces', () => {
+  it('keeps each key=value pair whole and everything else as it is', () => {
+    const text = '12:00 [INFO] 上传完成 status=排队中 path=/a b=\n= x=1'
+    const pieces = logPieces(text)
+    expect(pieces.map((piece) => piece.text).join('')).toBe(text)
+    expect(pieces.filter((piece) => piece.pair).map((piece) => piece.text)).toEqual(['status=排队中', 'path=/a', 'x=1'])
   })
 })

@@ -48,3 +48,17 @@ function detailLines(entry: LogEntryFields): string[] {
 export function taskLogText(entries: readonly LogEntryFields[]): string {
   return entries.map((entry) => [headLine(entry), ...detailLines(entry)].join('\n')).join('\n')
 }
+
+export interface LogPiece {
+  text: string
+  /** A `key=value` pair: kept on one line where it fits. */
+  pair: boolean
+}
+
+const PAIR = /([^\s=]+=[^\s]+)/
+
+/** The log text cut at its `key=value` pairs, so a wrapped line never parts a key from its value. */
+export function logPieces(text: string): LogPiece[] {
+  // With one capturing group, split puts the pairs at the odd places.
+  return text.split(PAIR).flatMap((part, index) => (part ? [{ text: part, pair: index % 2 === 1 }] : []))
+}

@@ -64,7 +64,7 @@ describe('task editor', () => {
     expect(editor.form.input_paths).toEqual(['uploads/demo/main-01.jpg', 'uploads/demo/main-03.jpg'])
   })
 
-  it("offers only the accounts of the form's platform, even after another page loaded them all", async () => {
+  it("offers only the accounts of the form's platform, even after another page loaded them all, and drops the old platform's account", async () => {
     const { editor } = await editorOn({})
     const accounts = useAccountsStore()
     await accounts.loadAccounts(undefined, true)
@@ -75,8 +75,11 @@ describe('task editor', () => {
 
     editor.form.platform = 'dy'
     await eventually(() => accounts.accounts.length > 0 && accounts.accounts.every((account) => account.platform === 'dy'))
-    // The form's account stays first while it is not among the new platform's.
-    expect(editor.accountChoices.value[0]).toBe('qn-flagship')
+    // A qn account cannot publish on dy: the first dy account takes its place, as the field shows.
+    await eventually(() => editor.form.account !== 'qn-flagship')
+    const dyAccounts = accounts.accountsOfPlatform('dy').map((account) => account.id)
+    expect(editor.form.account).toBe(dyAccounts[0])
+    expect(editor.accountChoices.value).toEqual([...new Set(dyAccounts)])
   })
 
   it("follows the store's newer copy of the task and keeps what was typed; a running copy makes it read-only", async () => {

@@ -75,9 +75,9 @@ export function useTaskEditor() {
     return current && !ids.includes(current) ? [current, ...ids] : ids
   })
 
-  function loadAccounts(): void {
+  function loadAccounts(): Promise<unknown> {
     accountsPlatform = form.platform
-    accounts.loadAccounts(form.platform, true).catch(ignore)
+    return accounts.loadAccounts(form.platform, true).catch(ignore)
   }
 
   function resetBeside(): void {
@@ -110,10 +110,18 @@ export function useTaskEditor() {
     if (task.value?.id === id) close()
   }
 
+  // An account belongs to one platform: after a change of platform the task's account stays only
+  // when the new platform has an account of that alias; otherwise the first one listed takes its
+  // place, which is also what the account field shows.
   watch(
     () => form.platform,
-    (platform) => {
-      if (task.value && platform !== accountsPlatform) loadAccounts()
+    async (platform) => {
+      if (!task.value || platform === accountsPlatform) return
+      const account = form.account.trim()
+      await loadAccounts()
+      if (form.platform !== platform || form.account.trim() !== account) return
+      const ids = platformAccountIds.value
+      if (!ids.includes(account)) form.account = ids[0] ?? ''
     },
   )
 

@@ -2,7 +2,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest'
 import { flushPromises, mount } from '@vue/test-utils'
 import { House, Settings, Store } from 'lucide-vue-next'
 import PageActionNav from './PageActionNav.vue'
-import { showsLabels } from './pageActionNav'
+import { fullLabelsFit, showsLabels } from './pageActionNav'
 
 describe('PageActionNav label thresholds', () => {
   it.each([
@@ -17,6 +17,19 @@ describe('PageActionNav label thresholds', () => {
     [8, 780, true],
   ])('%i items at %i px: labels %s', (count, width, expected) => {
     expect(showsLabels(width, count)).toBe(expected)
+  })
+})
+
+describe('full labels', () => {
+  const settings = ['发布设置', '模型设置', '提示词设置', '模板管理', '素材处理设置', '开发设置', '系统设置']
+  it.each([
+    // 1280 x 820 and 1600 x 1000 windows: every full label fits its column.
+    [1165, true],
+    [1480, true],
+    // 1024 x 700: "素材处理设置" would be cut, so all stay short.
+    [910, false],
+  ])('seven settings tabs at %i px: full labels %s', (width, expected) => {
+    expect(fullLabelsFit(width, settings)).toBe(expected)
   })
 })
 

@@ -17,6 +17,18 @@ export const platformOptions: ReadonlyArray<{ label: string; value: PlatformCode
   value: code,
 }))
 
+/** Codes in the one order every screen lists platforms in; unknown codes keep their place after them. */
+export function inPlatformOrder<T extends string>(codes: readonly T[]): T[] {
+  const rank = (code: string) => {
+    const at = (platformCodes as readonly string[]).indexOf(code)
+    return at < 0 ? platformCodes.length : at
+  }
+  return codes
+    .map((code, index) => ({ code, index }))
+    .sort((a, b) => rank(a.code) - rank(b.code) || a.index - b.index)
+    .map((entry) => entry.code)
+}
+
 export function isPlatformCode(code: unknown): code is PlatformCode {
   return typeof code === 'string' && Object.hasOwn(platformNames, code)
 }
