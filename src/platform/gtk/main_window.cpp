@@ -46,6 +46,14 @@ MainWindow::MainWindow(const app::AppContext& context, WebKitWebContext* web_con
   hints.min_height = decl.min_height;
   gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
   if (decl.centred) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  // Without a compositor the window's transparency below has no effect and it shows at once: its
+  // own background, drawn before the web view's first frame, is then the boot screen's black
+  // instead of the theme's grey.
+  GtkCssProvider* backdrop = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(backdrop, "window { background-color: #000000; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(backdrop),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(backdrop);
   // Reading the SVG loads the system's SVG library: not before the page has started loading.
   g_idle_add_full(
       G_PRIORITY_LOW,
