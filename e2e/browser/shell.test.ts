@@ -81,6 +81,34 @@ describe('start-up and connection form', () => {
     expect(await page.getByRole('heading', { name: '设备连接' }).count()).toBe(0)
   })
 
+  it('searches for servers only when asked, names each with its version, and fills the address with one click', async () => {
+    const page = await env.openPanel({ host: true })
+    await page.getByRole('heading', { name: '设备连接' }).waitFor()
+    await page.waitForTimeout(500)
+    // Nothing searches by itself.
+    expect(await hostCalls(page)).not.toContain('invoke:discover_kovra_servers')
+    // The host's answer: the sim, and a loopback port where nothing listens.
+    await page.evaluate((url) => {
+      ;(window as any).__kovraTestCommands = {
+        discover_kovra_servers: () =>
+          new Promise((resolve) => setTimeout(() => resolve([{ base_url: url }, { base_url: 'http://127.0.0.1:9' }]), 1200)),
+      }
+    }, env.sim.url)
+    await page.getByRole('button', { name: '搜索服务端' }).click()
+    const status = page.locator('[data-server-search-status]')
+    await expect.poll(() => status.textContent()).toContain('正在搜索本机与局域网')
+    const found = page.getByRole('list', { name: '找到的服务端' })
+    await expect.poll(() => status.textContent()).toContain('找到 2 个服务端')
+    expect((await found.getByRole('button').allInnerTexts()).map((text) => text.replace(/\s+/g, ' '))).toEqual([
+      `kovra-server v1.0.9 ${env.sim.url}`,
+      '服务端 http://127.0.0.1:9',
+    ])
+    expect(await seriousAxeFindings(page)).toEqual([])
+    await found.getByRole('button').first().click()
+    expect(await page.getByLabel('服务端地址').inputValue()).toBe(env.sim.url)
+    expect(await found.getByRole('button').first().getAttribute('aria-pressed')).toBe('true')
+  })
+
   it('says once that a credential cannot be remembered without a protected storage', async () => {
     const page = await env.openPanel({ host: true, initScript: () => void ((window as any).__kovraTestSecretsUnavailable = true) })
     await page.getByLabel('服务端地址').fill(env.sim.url)
@@ -264,8 +292,11 @@ describe('kept pages and slots', () => {
     await plus.focus()
     await page.keyboard.press('Enter')
     await page.getByRole('menu', { name: '新任务' }).waitFor()
-    await page.keyboard.press('ArrowDown')
-    await page.keyboard.press('ArrowDown')
+    // The arrows walk the entries; Enter takes the focused one.
+    const content = page.getByRole('menuitem', { name: /发布内容/ })
+    for (let step = 0; step < 3 && !(await content.evaluate((item) => item === document.activeElement)); step += 1) {
+      await page.keyboard.press('ArrowDown')
+    }
     await page.keyboard.press('Enter')
     await expect.poll(() => new URL(page.url()).pathname).toBe('/new/publish-content')
     await expect.poll(() => page.evaluate(() => document.activeElement?.getAttribute('data-task-kind'))).toBe('publish-content')
