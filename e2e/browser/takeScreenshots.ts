@@ -147,6 +147,15 @@ async function main(): Promise<void> {
     await page.goto(`${web.url}/`)
     await page.getByRole('heading', { name: '设备连接' }).waitFor()
     await page.screenshot({ path: `${OUT}/connection-form-device-1280x820.png` })
+    // The server search, answered with the sim and a loopback port where nothing listens.
+    // A string, not a function: tsx would wrap a named function in a helper the page does not have.
+    await page.evaluate(
+      `window.__kovraTestCommands = { discover_kovra_servers: () => [{ base_url: ${JSON.stringify(sim.url)} }, { base_url: 'http://127.0.0.1:9' }] }`,
+    )
+    await page.getByRole('button', { name: '搜索服务端' }).click()
+    await page.getByRole('list', { name: '找到的服务端' }).waitFor()
+    await page.getByRole('list', { name: '找到的服务端' }).getByRole('button').first().click()
+    await page.screenshot({ path: `${OUT}/connection-form-search-1280x820.png` })
     await page.getByRole('button', { name: '管理员维护' }).click()
     await page.getByRole('heading', { name: '管理员维护' }).waitFor()
     await page.screenshot({ path: `${OUT}/connection-form-1280x820.png` })
