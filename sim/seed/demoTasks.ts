@@ -18,8 +18,21 @@ type AccountId = (typeof DEMO_TASK_ACCOUNTS)[number]['id']
 
 const MINUTE = 60_000
 
-function at(minutesAgo: number): string {
-  return taskTimestamp(new Date(Date.now() - minutesAgo * MINUTE))
+const DAY_MINUTES = 24 * 60
+/** The oldest of today's demo tasks was created this many minutes before the start. */
+const TODAY_SPAN_MINUTES = 200
+
+/**
+ * A time `minutesAgo` before the start. Today's tasks stay today: shortly after midnight their
+ * times are drawn closer together (in order) instead of falling on yesterday, which would empty
+ * the workbench's figures.
+ */
+function at(minutesAgo: number, now = new Date()): string {
+  const midnight = new Date(now)
+  midnight.setHours(0, 0, 0, 0)
+  const sinceMidnight = (now.getTime() - midnight.getTime()) / MINUTE
+  const scale = minutesAgo < DAY_MINUTES ? Math.min(1, sinceMidnight / TODAY_SPAN_MINUTES) : 1
+  return taskTimestamp(new Date(now.getTime() - minutesAgo * scale * MINUTE))
 }
 
 interface DemoTask {
