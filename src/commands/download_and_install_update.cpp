@@ -130,8 +130,6 @@ UpdateRequest read_update_request(const nlohmann::json& args) {
   return read;
 }
 
-fs::path update_download_dir() { return platform::temp_dir() / "KOVRA" / "updates"; }
-
 namespace {
 
 // The product's folder in the temporary folder belongs to this user alone, so nobody can swap
