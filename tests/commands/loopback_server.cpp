@@ -78,6 +78,14 @@ bool send_all(int fd, std::string_view data) {
   return true;
 }
 
+long receive(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::recv(fd, buffer, size, 0);
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
+  }
+}
+
 void drain_until_closed(int fd) {
   char buffer[4096];
   for (;;) {

@@ -1,7 +1,10 @@
 #pragma once
 // A TCP listener on a loopback address for tests: every accepted connection is
 // handed to the handler on its own thread. Destruction unblocks and joins them all.
+// A connection is an int: the descriptor on Linux, the Winsock socket on Windows
+// (loopback_server_win.cpp), whose values fit.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -40,6 +43,9 @@ class LoopbackServer {
   std::set<int> open_;
   std::vector<std::thread> connections_;
 };
+
+// One receive of at most `size` bytes: what arrived, 0 once the peer closed, negative on failure.
+long receive(int fd, char* buffer, std::size_t size);
 
 // Sends all of `data`; false once the peer is gone.
 bool send_all(int fd, std::string_view data);

@@ -35,6 +35,9 @@ class ScopedEnv {
   std::optional<std::string> saved_;
 };
 
+// A path as UTF-8 text (what the commands take and answer), on every platform.
+std::string path_text(const std::filesystem::path& path);
+
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view content);
 std::string sha256_hex(std::string_view data);
