@@ -7,6 +7,8 @@
 // After windows.h, which defines the types it uses.
 #include <winhttp.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -28,8 +30,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kTick = std::chrono::milliseconds(250);
 constexpr DWORD kReadSize = 64 * 1024;
-// How long a cancelled request may take to report its handle closed before we stop waiting.
-constexpr auto kCloseWait = std::chrono::seconds(10);
+// WinHTTP's own wait for data: a little longer than the stall rule, which ends a transfer first; it
+// bounds what a closed request (under wine, one whose read is still pending) holds on to.
+constexpr long kReceiveSlackMs = 5000;
 
 std::string winhttp_error_text(DWORD code) {
   if (code >= WINHTTP_ERROR_BASE && code <= WINHTTP_ERROR_LAST) {
@@ -62,29 +65,39 @@ struct Failure {
 };
 
 // One request: the state WinHTTP's callback thread reports into and the calling thread waits on.
+// Two owners share it: the request handle, until WinHTTP reports it closing (a read may still be
+// pending into the buffer after we closed it), and the calling thread.
 class Exchange {
  public:
-  enum class Event { none, sent, headers, read, error };
+  enum class Event { none, sent, headers, available, read, error };
+
+  void release() {
+    if (owners_.fetch_sub(1) == 1) delete this;
+  }
 
   static void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
     auto* self = reinterpret_cast<Exchange*>(context);
     if (self == nullptr) return;
+    // The last report for the handle: nothing calls back after it.
+    if (status == WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING) return self->release();
     const std::lock_guard lock(self->mutex_);
     switch (status) {
       case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE: self->event_ = Event::sent; break;
       case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE: self->event_ = Event::headers; break;
+      case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
+        self->event_ = Event::available;
+        self->count_ = *static_cast<DWORD*>(info);
+        break;
       case WINHTTP_CALLBACK_STATUS_READ_COMPLETE:
         self->event_ = Event::read;
-        self->read_ = length;
+        self->count_ = length;
         break;
       case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
         self->event_ = Event::error;
         self->error_ = static_cast<WINHTTP_ASYNC_RESULT*>(info)->dwError;
         break;
-      case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING: self->closed_ = true; break;
       default: return;
     }
-    // Under the lock: once the waiting thread sees `closed_`, this call no longer touches us.
     self->changed_.notify_all();
   }
 
@@ -107,22 +120,17 @@ class Exchange {
     }
   }
 
-  // After the request handle was closed: true once WinHTTP has let go of this object.
-  bool wait_closed() {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kCloseWait, [&] { return closed_; });
-  }
-
-  DWORD read_bytes() const { return read_; }
+  // The bytes the last `available` or `read` event reported.
+  DWORD count() const { return count_; }
   char* buffer() { return buffer_.data(); }
 
  private:
   std::mutex mutex_;
   std::condition_variable changed_;
   Event event_ = Event::none;
-  DWORD read_ = 0;
+  DWORD count_ = 0;
   DWORD error_ = 0;
-  bool closed_ = false;
+  std::atomic<int> owners_{2};
   std::vector<char> buffer_ = std::vector<char>(kReadSize);
 };
 
@@ -156,13 +164,11 @@ class Request {
   }
   ~Request() {
     if (request_ != nullptr) {
-      WinHttpCloseHandle(request_);
-      // WinHTTP may still call back until it reports the handle closed; an exchange it never
-      // lets go of is left to it rather than freed under it.
-      if (exchange_->wait_closed()) delete exchange_;
+      WinHttpCloseHandle(request_);  // cancels what is pending; WinHTTP releases its share when done
     } else {
-      delete exchange_;
+      exchange_->release();  // no handle ever held it
     }
+    exchange_->release();
     if (connect_ != nullptr) WinHttpCloseHandle(connect_);
   }
   Request(const Request&) = delete;
@@ -295,8 +301,9 @@ TransferOutcome HttpClient::get(const Url& url, const std::vector<std::string>& 
         WinHttpAddRequestHeaders(request.handle(), headers.c_str(), static_cast<DWORD>(-1L), WINHTTP_ADDREQ_FLAG_ADD);
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return {TransferOutcome::Failure::before_body, "Operation timed out"};
+      const long receive = std::min<long>(left, limits.low_speed_seconds * 1000 + kReceiveSlackMs);
       WinHttpSetTimeouts(request.handle(), static_cast<int>(left), static_cast<int>(left), static_cast<int>(left),
-                         static_cast<int>(left));
+                         static_cast<int>(receive));
 
       if (!WinHttpSendRequest(request.handle(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0,
                               reinterpret_cast<DWORD_PTR>(&exchange)))
@@ -342,22 +349,29 @@ TransferOutcome HttpClient::get(const Url& url, const std::vector<std::string>& 
 
       const auto in_body = [&] { return watch(true); };
       std::uint64_t received = 0;
-      for (;;) {
-        if (!WinHttpReadData(request.handle(), exchange.buffer(), kReadSize, nullptr))
-          return {TransferOutcome::Failure::in_body, winhttp_error_text(GetLastError())};
+      // Asked what is there first, then read exactly that: a read of more than has arrived may
+      // block inside WinHTTP (wine's does), out of reach of the clock above.
+      const auto step = [&](BOOL started) -> std::optional<Failure> {
+        if (!started) return Failure{TransferOutcome::Failure::in_body, winhttp_error_text(GetLastError())};
         auto got = exchange.wait(in_body);
-        if (auto* failure = std::get_if<Failure>(&got)) {
-          failure->kind = TransferOutcome::Failure::in_body;
+        if (auto* failure = std::get_if<Failure>(&got))
+          return Failure{TransferOutcome::Failure::in_body, std::move(failure->error)};
+        return std::nullopt;
+      };
+      for (;;) {
+        if (auto failure = step(WinHttpQueryDataAvailable(request.handle(), nullptr)))
           return {failure->kind, failure->error};
-        }
-        const DWORD read = exchange.read_bytes();
-        if (read == 0) {
+        const DWORD available = std::min(exchange.count(), kReadSize);
+        if (available == 0) {
           // WinHTTP ends a body cut short by a closed connection as if it were complete.
           if (announced && received < *announced)
             return {TransferOutcome::Failure::in_body,
                     "transfer closed with " + std::to_string(*announced - received) + " bytes remaining to read"};
           return {};
         }
+        if (auto failure = step(WinHttpReadData(request.handle(), exchange.buffer(), available, nullptr)))
+          return {failure->kind, failure->error};
+        const DWORD read = exchange.count();
         received += read;
         if (received > limits.max_body_bytes) return {TransferOutcome::Failure::too_large, {}};
         watch.moved(read);
