@@ -53,4 +53,9 @@ bool send_all(int fd, std::string_view data);
 // Reads and drops whatever arrives until the peer closes or the server stops.
 void drain_until_closed(int fd);
 
+// The platform's half of the accept loop: the next connection, -1 once the listener is closed;
+// and closing one.
+int accept_connection(int listener);
+void close_connection(int fd);
+
 }  // namespace kovra::testing

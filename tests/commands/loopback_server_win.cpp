@@ -56,28 +56,13 @@ LoopbackServer::~LoopbackServer() {
   for (std::thread& connection : connections_) connection.join();
 }
 
-void LoopbackServer::accept_loop() {
-  while (!stopping_) {
-    const SOCKET accepted = ::accept(as_socket(listener_), nullptr, nullptr);
-    if (accepted == INVALID_SOCKET) {
-      if (!stopping_ && WSAGetLastError() == WSAECONNRESET) continue;
-      return;
-    }
-    const int fd = static_cast<int>(accepted);
-    const std::lock_guard lock(mutex_);
-    if (stopping_) {
-      ::closesocket(accepted);
-      return;
-    }
-    open_.insert(fd);
-    connections_.emplace_back([this, fd] {
-      handler_(fd, stopping_);
-      const std::lock_guard closing(mutex_);
-      open_.erase(fd);
-      ::closesocket(as_socket(fd));
-    });
-  }
+int accept_connection(int listener) {
+  // The listener's close ends the wait with an error: the server is stopping.
+  const SOCKET accepted = ::accept(as_socket(listener), nullptr, nullptr);
+  return accepted == INVALID_SOCKET ? -1 : static_cast<int>(accepted);
 }
+
+void close_connection(int fd) { ::closesocket(as_socket(fd)); }
 
 long receive(int fd, char* buffer, std::size_t size) {
   return ::recv(as_socket(fd), buffer, static_cast<int>(size), 0);
@@ -90,12 +75,6 @@ bool send_all(int fd, std::string_view data) {
     data.remove_prefix(static_cast<size_t>(sent));
   }
   return true;
-}
-
-void drain_until_closed(int fd) {
-  char buffer[4096];
-  while (receive(fd, buffer, sizeof buffer) > 0) {
-  }
 }
 
 }  // namespace kovra::testing

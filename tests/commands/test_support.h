@@ -25,7 +25,7 @@ class TempDir {
 // Sets (or with nullopt unsets) an environment variable for the scope.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, std::optional<std::string> value);
+  ScopedEnv(const char* name, const std::optional<std::string>& value);
   ~ScopedEnv();
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
