@@ -212,7 +212,10 @@ std::wstring request_headers(const std::vector<std::string>& lines) {
     joined += empty_value ? line.substr(0, line.size() - 1) + ":" : line;
     joined += "\r\n";
   }
-  return platform::win::widen(joined).value_or(std::wstring());
+  // The lines come from JSON text, which is UTF-8; anything else would lose the credential.
+  const auto wide = platform::win::widen(joined);
+  if (!wide) throw std::invalid_argument("header lines are not UTF-8");
+  return *wide;
 }
 
 // A redirect's target, resolved against the address that answered with it.
@@ -297,8 +300,11 @@ TransferOutcome HttpClient::get(const Url& url, const std::vector<std::string>& 
         if (auto* failure = std::get_if<Failure>(&got)) throw std::move(*failure);
       };
 
-      if (target.origin() == origin && !headers.empty())
-        WinHttpAddRequestHeaders(request.handle(), headers.c_str(), static_cast<DWORD>(-1L), WINHTTP_ADDREQ_FLAG_ADD);
+      // A credential that cannot be attached must not turn into a request without it.
+      if (target.origin() == origin && !headers.empty() &&
+          !WinHttpAddRequestHeaders(request.handle(), headers.c_str(), static_cast<DWORD>(-1L),
+                                    WINHTTP_ADDREQ_FLAG_ADD))
+        return {TransferOutcome::Failure::before_body, winhttp_error_text(GetLastError())};
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
       if (left <= 0) return {TransferOutcome::Failure::before_body, "Operation timed out"};
       const long receive = std::min<long>(left, limits.low_speed_seconds * 1000 + kReceiveSlackMs);
