@@ -15,6 +15,9 @@ run() {
 }
 
 run host      ctest --test-dir build/cmake -LE native --output-on-failure
+# The Windows build and its tests under wine (docs/windows.md): its libraries are built once into
+# build/windows/deps and kept; each test program runs once.
+run windows   make --no-print-directory test-windows
 run lint-cpp  bash tools/lint-cpp.sh
 run sanitize  bash tools/sanitize-build.sh ctest
 run fuzz      bash tools/fuzz.sh "${KOVRA_FUZZ_SECONDS:-5}"

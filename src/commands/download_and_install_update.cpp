@@ -31,6 +31,7 @@ class InstallerReceiver final : public BodyReceiver {
  public:
   explicit InstallerReceiver(const fs::path& target) : target_(target) {}
   ~InstallerReceiver() override {
+    file_.reset();  // closed first: Windows removes no open file
     std::error_code ignored;
     if (!part_.empty() && !kept_) fs::remove(part_, ignored);
   }
@@ -129,8 +130,6 @@ UpdateRequest read_update_request(const nlohmann::json& args) {
   }
   return read;
 }
-
-fs::path update_download_dir() { return platform::temp_dir() / "KOVRA" / "updates"; }
 
 namespace {
 

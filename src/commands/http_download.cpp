@@ -147,16 +147,22 @@ class Transfer {
 
 }  // namespace
 
-HttpClient::HttpClient() {
+struct HttpClient::Impl {
+  CURL* curl = nullptr;
+  ~Impl() { curl_easy_cleanup(curl); }
+};
+
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {
   ensure_global_init();
-  curl_ = curl_easy_init();
-  if (curl_ == nullptr) throw std::runtime_error("libcurl could not create a transfer handle");
+  impl_->curl = curl_easy_init();
+  if (impl_->curl == nullptr) throw std::runtime_error("libcurl could not create a transfer handle");
 }
 
-HttpClient::~HttpClient() { curl_easy_cleanup(curl_); }
+HttpClient::~HttpClient() = default;
 
 TransferOutcome HttpClient::get(const Url& url, const std::vector<std::string>& header_lines, BodyReceiver& receiver,
                                 const TransferLimits& limits) {
+  CURL* const curl = impl_->curl;
   HeaderList headers;
   for (const auto& line : header_lines) {
     curl_slist* longer = curl_slist_append(headers.list, line.c_str());
@@ -175,32 +181,31 @@ TransferOutcome HttpClient::get(const Url& url, const std::vector<std::string>& 
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return {TransferOutcome::Failure::before_body, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT)};
 
-    Transfer transfer(curl_, receiver, limits.max_body_bytes);
+    Transfer transfer(curl, receiver, limits.max_body_bytes);
     char error[CURL_ERROR_SIZE] = {};
-    curl_easy_reset(curl_);
-    curl_easy_setopt(curl_, CURLOPT_CURLU, target.handle());
-    curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
-    if (target.origin() == origin) curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers.list);
-    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, limits.low_speed_seconds);
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error);
-    curl_easy_setopt(curl_, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
-    curl_easy_setopt(curl_, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(curl_, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
-    curl_easy_setopt(curl_, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_URL, target.text().c_str());
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    if (target.origin() == origin) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.list);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.low_speed_seconds);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Transfer::on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode result = curl_easy_perform(curl_);
-    // The handle must not keep pointers into this frame or to the address once we go on.
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
-    curl_easy_setopt(curl_, CURLOPT_CURLU, nullptr);
+    const CURLcode result = curl_easy_perform(curl);
+    // The handle must not keep pointers into this frame once we go on.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
 
     transfer.rethrow_receiver_failure();
     if (transfer.too_large()) return {TransferOutcome::Failure::too_large, {}};
@@ -210,7 +215,7 @@ TransferOutcome HttpClient::get(const Url& url, const std::vector<std::string>& 
     }
     if (transfer.redirecting()) {
       char* next = nullptr;
-      curl_easy_getinfo(curl_, CURLINFO_REDIRECT_URL, &next);
+      curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next);
       if (next == nullptr) return {TransferOutcome::Failure::before_body, "Redirect without a usable address"};
       if (hop == kMaxRedirects)
         return {TransferOutcome::Failure::before_body,

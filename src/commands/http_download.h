@@ -1,5 +1,6 @@
 #pragma once
-// One HTTP client per command call: libcurl, 120 s per request (redirects and body included),
+// One HTTP client per command call: libcurl on Linux, WinHTTP on Windows; 120 s per request
+// (redirects and body included),
 // redirects followed between http and https only, the body handed over as it arrives.
 // Extra headers (the server credential) go only to the first address's origin: a redirect to
 // another host, port or scheme (an https -> http downgrade included) arrives without them.
@@ -10,8 +11,6 @@
 #include <vector>
 
 #include "commands/url.h"
-
-using CURL = void;
 
 namespace kovra::commands {
 
@@ -45,12 +44,12 @@ struct TransferLimits {
 struct TransferOutcome {
   enum class Failure { none, before_body, in_body, too_large };
   Failure failure = Failure::none;
-  std::string error;  // libcurl's text when failed
+  std::string error;  // the HTTP library's (or the system's) text when failed
 };
 
 class HttpClient {
  public:
-  // Throws std::runtime_error with libcurl's text when no client can be created.
+  // Throws std::runtime_error with the library's text when no client can be created.
   HttpClient();
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
@@ -62,7 +61,8 @@ class HttpClient {
                       const TransferLimits& limits = {});
 
  private:
-  CURL* curl_;
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 inline constexpr long kRequestTimeoutMs = 120'000;

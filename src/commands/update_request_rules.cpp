@@ -1,9 +1,10 @@
-// Pure rules of the update installer request: credential headers, digest, start command.
+// Rules of the update installer request: credential headers, digest, download folder, start command.
 #include <algorithm>
 
 #include "commands/commands.h"
 #include "commands/text.h"
 #include "commands/update_installer.h"
+#include "platform/paths.h"
 
 namespace kovra::commands {
 namespace {
@@ -45,6 +46,8 @@ std::optional<std::string> installer_package_type(const std::filesystem::path& i
   if (to_lower_ascii(path_to_utf8(installer.extension())) == ".deb") return "application/vnd.debian.binary-package";
   return std::nullopt;
 }
+
+std::filesystem::path update_download_dir() { return platform::temp_dir() / "KOVRA" / "updates"; }
 
 LaunchCommand installer_launch_command(const std::filesystem::path& installer) {
   const std::string path = path_to_utf8(installer);

@@ -1,6 +1,9 @@
+// Parsing by libcurl's rules, the library that fetches the address on Linux.
 #include "commands/url.h"
 
 #include <curl/curl.h>
+
+#include <memory>
 
 #include "commands/text.h"
 
@@ -15,50 +18,40 @@ std::string get_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
   return copy;
 }
 
-// The scheme of `text` when it starts with one ("name:"), lower-cased; empty otherwise.
-std::string leading_scheme(std::string_view text) {
-  const auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
-  if (text.empty() || !is_alpha(text[0])) return {};
-  for (size_t i = 1; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == ':') return to_lower_ascii(text.substr(0, i));
-    if (!is_alpha(c) && !is_digit(c) && c != '+' && c != '-' && c != '.') return {};
-  }
-  return {};
-}
-
 bool is_http(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
+
+struct UrlCleanup {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
 
 }  // namespace
 
-void Url::Cleanup::operator()(CURLU* url) const { curl_url_cleanup(url); }
-
 std::variant<Url, Url::Problem> Url::parse_http(std::string_view text) {
-  Url url(curl_url());
-  if (!url.handle_) return Problem::invalid;
+  const std::unique_ptr<CURLU, UrlCleanup> handle(curl_url());
+  if (!handle) return Problem::invalid;
   const std::string copy(text);
   const CURLUcode parsed =
-      curl_url_set(url.handle(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE);
+      curl_url_set(handle.get(), CURLUPART_URL, copy.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_URLENCODE);
   if (parsed != CURLUE_OK) {
     // "mailto:x" and the like are absolute addresses too, just not ones we fetch.
     const std::string scheme = leading_scheme(text);
     return scheme.empty() || is_http(scheme) ? Problem::invalid : Problem::not_http;
   }
-  if (!is_http(to_lower_ascii(get_part(url.handle(), CURLUPART_SCHEME)))) return Problem::not_http;
+  Url url;
+  url.scheme_ = to_lower_ascii(get_part(handle.get(), CURLUPART_SCHEME));
+  if (!is_http(url.scheme_)) return Problem::not_http;
+  std::string host = to_lower_ascii(get_part(handle.get(), CURLUPART_HOST));
+  if (host.size() >= 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
+  url.host_ = std::move(host);
+  url.port_ = static_cast<std::uint16_t>(std::stoul(get_part(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT)));
+  url.path_ = get_part(handle.get(), CURLUPART_PATH);
+  if (url.path_.empty()) url.path_ = "/";
+  const std::string query = get_part(handle.get(), CURLUPART_QUERY);
+  if (!query.empty()) url.path_ += "?" + query;
+  // Without the fragment, which is never sent.
+  curl_url_set(handle.get(), CURLUPART_FRAGMENT, nullptr, 0);
+  url.text_ = get_part(handle.get(), CURLUPART_URL);
   return url;
-}
-
-std::string Url::last_path_segment() const {
-  const std::string path = get_part(handle(), CURLUPART_PATH);
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string Url::origin() const {
-  return to_lower_ascii(get_part(handle(), CURLUPART_SCHEME)) + "://" +
-         to_lower_ascii(get_part(handle(), CURLUPART_HOST)) + ":" +
-         get_part(handle(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
 }
 
 }  // namespace kovra::commands

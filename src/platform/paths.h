@@ -11,7 +11,11 @@ namespace kovra::platform {
 // when the variable is missing or is not valid UTF-8 text. Neither created nor tested.
 std::optional<std::filesystem::path> user_profile_dir();
 
-// The user's temporary folder as the system reports it (TMPDIR or /tmp on Linux).
+// The user's Downloads folder: the known folder on Windows (wherever the user moved it), the
+// profile's "Downloads" on Linux; nullopt when the system cannot tell. Neither created nor tested.
+std::optional<std::filesystem::path> downloads_dir();
+
+// The user's temporary folder as the system reports it (GetTempPathW; TMPDIR or /tmp on Linux).
 // Neither created nor tested.
 std::filesystem::path temp_dir();
 

@@ -1,5 +1,4 @@
 // Candidate addresses from address listings, and probing, on loopback only.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -76,7 +75,16 @@ TEST(CandidateAddresses, LeavesOutTheMachineItselfAndCoversEveryPrivateRange) {
   for (const char* outside : {"10.1.2.0", "10.1.2.255", "10.1.3.1"}) EXPECT_FALSE(set.count(ip(outside))) << outside;
 }
 
+// Windows (wine included) has a real ipconfig, which lists the machine's own networks: a test
+// there reads captured listings instead (tests/windows) and never probes what the system lists.
+#ifdef _WIN32
+constexpr bool kSystemListsNetworks = true;
+#else
+constexpr bool kSystemListsNetworks = false;
+#endif
+
 TEST(CandidateAddresses, TheRealAddressSourceStaysOnLoopbackHere) {
+  if (kSystemListsNetworks) GTEST_SKIP() << "the system's listing names real networks here";
   const std::optional<std::string> listing = platform::ipconfig_output();
   EXPECT_EQ(candidate_addresses(listing ? std::optional<std::string_view>(*listing) : std::nullopt),
             std::vector<Ipv4>{kLoopback});
@@ -145,7 +153,7 @@ TEST(HealthProbe, SendsTheHealthRequestWithHostAndClose) {
   const LoopbackServer recorder(
       [&](int fd, const std::atomic<bool>&) {
         char buffer[512];
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        const long got = testing::receive(fd, buffer, sizeof buffer);
         {
           const std::lock_guard lock(mutex);
           received.assign(buffer, got > 0 ? static_cast<size_t>(got) : 0);
@@ -180,6 +188,7 @@ namespace kovra::commands {
 namespace {
 
 TEST(DiscoverKovraServersCommand, ProbesLoopbackOnTheDiscoveryPorts) {
+  if (kSystemListsNetworks) GTEST_SKIP() << "the command would probe the networks the system lists";
   std::unique_ptr<LoopbackServer> listener;
   try {
     listener = std::make_unique<LoopbackServer>(answer({kHealthAnswer}), "127.0.0.1", kLastDiscoveryPort - 1);

@@ -258,22 +258,39 @@ TEST_F(UpdateTest, StartFailureCarriesTheLauncherText) {
             "启动安装程序失败：no such program");
 }
 
-// The whole command as the bridge calls it: JSON arguments, the temporary folder
-// from TMPDIR, and the real launcher, which on Linux finds no msiexec.exe and may
-// not execute a downloaded file that was never marked executable.
+#ifdef _WIN32
+// Windows: the temporary folder comes from TMP; msiexec.exe is there (and not started by a test
+// with a package that is none); a file that is no program is refused in the system's words.
+constexpr const char* kTempVariable = "TMP";
+constexpr bool kHasMsiexec = true;
+const std::string kNotAProgram = "启动安装程序失败：";
+#else
+// Linux: TMPDIR; no msiexec.exe; a download is never marked executable.
+constexpr const char* kTempVariable = "TMPDIR";
+constexpr bool kHasMsiexec = false;
+const std::string kNotAProgram = "启动安装程序失败：Permission denied";
+#endif
+
+// The whole command as the bridge calls it: JSON arguments, the temporary folder from the
+// environment, and the real launcher.
 TEST_F(UpdateTest, CommandUsesTheTemporaryFolderAndTheSystemLauncher) {
-  const testing::ScopedEnv tmpdir("TMPDIR", temp.path().string());
+  const testing::ScopedEnv tmpdir(kTempVariable, testing::path_text(temp.path()));
   const json msi = {{"request",
                      {{"url", server.url("/dl/kovra.msi")},
                       {"sha256", sha256_hex(kInstaller)},
                       {"file_name", nullptr},
                       {"headers", nullptr},
                       {"unknown", 1}}}};
-  EXPECT_EQ(command_error([&] { download_and_install_update(msi); }), "启动安装程序失败：No such file or directory");
-  EXPECT_EQ(read_file(folder / "kovra.msi"), kInstaller);
+  if (!kHasMsiexec) {
+    EXPECT_EQ(command_error([&] { download_and_install_update(msi); }), "启动安装程序失败：No such file or directory");
+    EXPECT_EQ(read_file(folder / "kovra.msi"), kInstaller);
+  }
 
   const json exe = {{"request", {{"url", server.url("/dl/other.exe")}, {"sha256", sha256_hex(kInstaller)}}}};
-  EXPECT_EQ(command_error([&] { download_and_install_update(exe); }), "启动安装程序失败：Permission denied");
+  const std::string refused = command_error([&] { download_and_install_update(exe); });
+  EXPECT_EQ(refused.substr(0, kNotAProgram.size()), kNotAProgram);
+  EXPECT_GT(refused.size(), std::string("启动安装程序失败：").size());
+  EXPECT_EQ(read_file(folder / "other.exe"), kInstaller);
 
   EXPECT_EQ(command_error([&] {
               download_and_install_update({{"request", {{"sha256", "x"}}}});
@@ -284,7 +301,7 @@ TEST_F(UpdateTest, CommandUsesTheTemporaryFolderAndTheSystemLauncher) {
                   {{"request", {{"url", server.url("/dl/other.exe")}, {"headers", {{{"name", "Authorization"}}}}}}});
             }),
             "invalid argument `request.headers[0]`: missing field `value`");
-  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests().size(), kHasMsiexec ? 1u : 2u);
 }
 
 }  // namespace

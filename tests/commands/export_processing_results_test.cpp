@@ -7,6 +7,7 @@
 #include "commands/commands.h"
 #include "commands/export_results.h"
 #include "commands/file_names.h"
+#include "commands/text.h"
 #include "http_test_server.h"
 #include "test_support.h"
 
@@ -37,10 +38,11 @@ class ExportTest : public ::testing::Test {
     if (name) entry["fileName"] = *name;
     return entry;
   }
-  std::string dir(std::string_view name = "out") const { return (temp / name).string(); }
+  std::string dir(std::string_view name = "out") const { return testing::path_text(temp / name); }
   std::vector<std::string> names_in(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(testing::path_text(entry.path().filename()));
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -65,13 +67,15 @@ TEST_F(ExportTest, SavesEveryFileInOrderUnderItsRuledName) {
                file("/r/photo.dat", "报告:1?.dat"), file("/r/moved"), file("/r/chunked", "x"), file("/r/empty")}));
 
   const fs::path folder = out;
-  EXPECT_EQ(saved, json({(folder / "c.png").string(), (folder / "clip.mp4").string(), (folder / "video.mp4").string(),
-                         (folder / "报告_1_.dat").string(), (folder / "moved.png").string(),
-                         (folder / "x.webp").string(), (folder / "empty").string()}));
+  EXPECT_EQ(saved,
+            json({testing::path_text(folder / "c.png"), testing::path_text(folder / "clip.mp4"),
+                  testing::path_text(folder / "video.mp4"), testing::path_text(folder / utf8_to_path("报告_1_.dat")),
+                  testing::path_text(folder / "moved.png"), testing::path_text(folder / "x.webp"),
+                  testing::path_text(folder / "empty")}));
   EXPECT_EQ(read_file(folder / "c.png"), "A");
   EXPECT_EQ(read_file(folder / "clip.mp4"), "CLIP");
   EXPECT_EQ(read_file(folder / "video.mp4"), "V");
-  EXPECT_EQ(read_file(folder / "报告_1_.dat"), "P");
+  EXPECT_EQ(read_file(folder / utf8_to_path("报告_1_.dat")), "P");
   EXPECT_EQ(read_file(folder / "moved.png"), "A");
   EXPECT_EQ(read_file(folder / "x.webp"), generated_bytes(0, 300 * 1024));
   EXPECT_EQ(fs::file_size(folder / "empty"), 0u);
@@ -81,23 +85,35 @@ TEST_F(ExportTest, NeverOverwritesAndNumbersTakenNames) {
   server.route("/a.png", reply(200, "new"));
   server.route("/video", reply(200, "v"));
   const fs::path folder = dir();
-  fs::create_directories(folder / "b.png");                         // a folder takes the name as well
+  fs::create_directories(folder / "b.png");  // a folder takes the name as well
+#ifdef _WIN32
+  testing::write_file(folder / "c.png", "");  // mingw's runtime makes no links
+#else
   fs::create_symlink(folder / "missing-target", folder / "c.png");  // so does a dangling link
+#endif
 
   std::vector<json> results;
   results.reserve(5);
   for (int round = 0; round < 3; ++round)
-    results.push_back(export_processing_results(request(folder, {file("/a.png")})));
-  results.push_back(export_processing_results(request(folder, {file("/a.png", "b.png"), file("/a.png", "c.png")})));
-  results.push_back(export_processing_results(request(folder, {file("/video"), file("/video")})));
+    results.push_back(export_processing_results(request(testing::path_text(folder), {file("/a.png")})));
+  results.push_back(export_processing_results(
+      request(testing::path_text(folder), {file("/a.png", "b.png"), file("/a.png", "c.png")})));
+  results.push_back(export_processing_results(request(testing::path_text(folder), {file("/video"), file("/video")})));
 
-  EXPECT_EQ(results[0], json({(folder / "a.png").string()}));
-  EXPECT_EQ(results[1], json({(folder / "a-1.png").string()}));
-  EXPECT_EQ(results[2], json({(folder / "a-2.png").string()}));
-  EXPECT_EQ(results[3], json({(folder / "b-1.png").string(), (folder / "c-1.png").string()}));
-  EXPECT_EQ(results[4], json({(folder / "video").string(), (folder / "video-1").string()}));
+  EXPECT_EQ(results[0], json({testing::path_text(folder / "a.png")}));
+  EXPECT_EQ(results[1], json({testing::path_text(folder / "a-1.png")}));
+  EXPECT_EQ(results[2], json({testing::path_text(folder / "a-2.png")}));
+  EXPECT_EQ(results[3], json({testing::path_text(folder / "b-1.png"), testing::path_text(folder / "c-1.png")}));
+  EXPECT_EQ(results[4], json({testing::path_text(folder / "video"), testing::path_text(folder / "video-1")}));
   EXPECT_FALSE(fs::exists(folder / "missing-target"));
 }
+
+#ifdef _WIN32
+// wine calls a name over 255 characters missing, Windows too long: the system's words either way.
+const std::string kNameTooLong = "保存处理结果失败：";
+#else
+const std::string kNameTooLong = "保存处理结果失败：File name too long";
+#endif
 
 struct FailingFile {
   const char* label;
@@ -145,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   true},
                       FailingFile{"name_too_long",
                                   [](ExportTest& t) { return t.file("/second.png", std::string(300, 'n') + ".png"); },
-                                  "保存处理结果失败：File name too long", true}),
+                                  kNameTooLong, true}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ExportTest, TransportFailureCarriesTheClientText) {
@@ -165,10 +181,10 @@ TEST_F(ExportTest, FolderChecksComeFirst) {
   const std::vector<std::pair<json, std::string>> cases = {
       {request(dir(), json::array()), "没有可导出的处理结果"},
       {request(" \u3000 ", {file("/a.png")}), "请先选择默认输出目录"},
-      {request((temp / "plain-file" / "sub").string(), {file("/a.png")}), "创建导出目录失败：Not a directory"},
+      {request(testing::path_text(temp / "plain-file" / "sub"), {file("/a.png")}), "创建导出目录失败：Not a directory"},
       // The system would stop reading at the NUL, at a folder that exists.
-      {request(temp.path().string() + std::string("\0/x", 3), {file("/a.png")}), "默认输出目录含有无效字符"},
-      {request(temp.path().string() + "/\u202Eevil", {file("/a.png")}), "默认输出目录含有无效字符"},
+      {request(testing::path_text(temp.path()) + std::string("\0/x", 3), {file("/a.png")}), "默认输出目录含有无效字符"},
+      {request(testing::path_text(temp.path()) + "/\u202Eevil", {file("/a.png")}), "默认输出目录含有无效字符"},
       {request("relative/out", {file("/a.png")}), "默认输出目录必须是绝对路径"},
   };
   for (const auto& [args, message] : cases) {
@@ -185,7 +201,7 @@ TEST_F(ExportTest, StopsLookingForAnUnusedNameAtTheBound) {
   testing::write_file(folder / "a.png", "");
   for (unsigned n = 1; n <= kMaxNumberedName; ++n)
     testing::write_file(folder / ("a-" + std::to_string(n) + ".png"), "");
-  EXPECT_EQ(command_error([&] { export_processing_results(request(folder.string(), {file("/a.png")})); }),
+  EXPECT_EQ(command_error([&] { export_processing_results(request(testing::path_text(folder), {file("/a.png")})); }),
             "保存处理结果失败：a.png 的编号已用到 9999，没有可用的文件名");
 }
 
@@ -198,7 +214,7 @@ TEST_F(ExportTest, ArgumentsAreReadLenientlyOrNotAtAll) {
          {"extra", true},
          {"files", {{{"url", server.url("/from-url.png")}, {"file_name", "other.png"}, {"fileName", nullptr}}}}}},
        {"unused", 1}});
-  EXPECT_EQ(saved, json({(temp / "out" / "from-url.png").string()}));
+  EXPECT_EQ(saved, json({testing::path_text(temp / "out" / "from-url.png")}));
 
   json missing_url = request(dir("other"), {{{"url", "http://127.0.0.1/"}}, {{"fileName", "x"}}});
   json number_dir = request(dir("other"), json::array());
@@ -268,7 +284,8 @@ TEST_F(ExportTest, ACancelKeepsFinishedFilesAndRemovesThePartlyWrittenOne) {
                                        .content_type = "video/mp4",
                                        .pause_between_pieces = std::chrono::milliseconds(5)}));
   const fs::path folder = dir();
-  json args = request(folder.string(), {file("/done.png"), file("/slow.mp4"), file("/done.png", "never.png")});
+  json args =
+      request(testing::path_text(folder), {file("/done.png"), file("/slow.mp4"), file("/done.png", "never.png")});
   args["request"]["exportId"] = "export-cancel";
   // The page's cancel arrives while the second file is being written.
   HostEventSink cancel_midway = [](const std::string&, json payload) {
@@ -309,7 +326,7 @@ TEST_F(ExportTest, ACancelEndsATransferStalledByTheServer) {
   for (const auto& [path, suffix] :
        std::vector<std::pair<std::string, std::string>>{{"/before-head.mp4", "-head"}, {"/mid-body.mp4", "-body"}}) {
     const fs::path folder = dir("stalled" + suffix);
-    json args = request(folder.string(), {file(path)});
+    json args = request(testing::path_text(folder), {file(path)});
     args["request"]["exportId"] = id + suffix;
     EXPECT_EQ(command_error([&] { export_processing_results(args, {}); }), "导出已取消") << path;
     EXPECT_TRUE(names_in(folder).empty()) << path;  // the partly written file is gone

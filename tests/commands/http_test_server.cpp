@@ -1,10 +1,7 @@
 #include "http_test_server.h"
 
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdio>
 #include <thread>
 
@@ -32,8 +29,7 @@ std::optional<HttpRequest> read_request(int fd) {
   std::string received;
   char buffer[4096];
   while (received.find("\r\n\r\n") == std::string::npos) {
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    if (got < 0 && errno == EINTR) continue;
+    const long got = receive(fd, buffer, sizeof buffer);
     if (got <= 0 || received.size() > 64 * 1024) return std::nullopt;
     received.append(buffer, static_cast<size_t>(got));
   }

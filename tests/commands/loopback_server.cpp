@@ -46,25 +46,20 @@ LoopbackServer::~LoopbackServer() {
   for (std::thread& connection : connections_) connection.join();
 }
 
-void LoopbackServer::accept_loop() {
-  while (!stopping_) {
-    const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd < 0) {
-      if (errno == EINTR || errno == ECONNABORTED) continue;
-      return;
-    }
-    const std::lock_guard lock(mutex_);
-    if (stopping_) {
-      ::close(fd);
-      return;
-    }
-    open_.insert(fd);
-    connections_.emplace_back([this, fd] {
-      handler_(fd, stopping_);
-      const std::lock_guard closing(mutex_);
-      open_.erase(fd);
-      ::close(fd);
-    });
+int accept_connection(int listener) {
+  for (;;) {
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0 || (errno != EINTR && errno != ECONNABORTED)) return fd;
+  }
+}
+
+void close_connection(int fd) { ::close(fd); }
+
+long receive(int fd, char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = ::recv(fd, buffer, size, 0);
+    if (got < 0 && errno == EINTR) continue;
+    return static_cast<long>(got);
   }
 }
 
@@ -76,14 +71,6 @@ bool send_all(int fd, std::string_view data) {
     data.remove_prefix(static_cast<size_t>(sent));
   }
   return true;
-}
-
-void drain_until_closed(int fd) {
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
-    if (got == 0 || (got < 0 && errno != EINTR)) return;
-  }
 }
 
 }  // namespace kovra::testing

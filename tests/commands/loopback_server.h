@@ -1,7 +1,10 @@
 #pragma once
 // A TCP listener on a loopback address for tests: every accepted connection is
 // handed to the handler on its own thread. Destruction unblocks and joins them all.
+// A connection is an int: the descriptor on Linux, the Winsock socket on Windows
+// (loopback_server_win.cpp), whose values fit.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -41,10 +44,18 @@ class LoopbackServer {
   std::vector<std::thread> connections_;
 };
 
+// One receive of at most `size` bytes: what arrived, 0 once the peer closed, negative on failure.
+long receive(int fd, char* buffer, std::size_t size);
+
 // Sends all of `data`; false once the peer is gone.
 bool send_all(int fd, std::string_view data);
 
 // Reads and drops whatever arrives until the peer closes or the server stops.
 void drain_until_closed(int fd);
+
+// The platform's half of the accept loop: the next connection, -1 once the listener is closed;
+// and closing one.
+int accept_connection(int listener);
+void close_connection(int fd);
 
 }  // namespace kovra::testing

@@ -25,7 +25,7 @@ class TempDir {
 // Sets (or with nullopt unsets) an environment variable for the scope.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, std::optional<std::string> value);
+  ScopedEnv(const char* name, const std::optional<std::string>& value);
   ~ScopedEnv();
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
@@ -34,6 +34,9 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> saved_;
 };
+
+// A path as UTF-8 text (what the commands take and answer), on every platform.
+std::string path_text(const std::filesystem::path& path);
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, std::string_view content);

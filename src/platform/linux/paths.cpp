@@ -50,6 +50,12 @@ std::optional<std::filesystem::path> user_profile_dir() {
   return std::filesystem::path(home);
 }
 
+std::optional<std::filesystem::path> downloads_dir() {
+  auto profile = user_profile_dir();
+  if (profile) *profile /= "Downloads";
+  return profile;
+}
+
 std::filesystem::path temp_dir() {
   const char* tmpdir = std::getenv("TMPDIR");
   if (tmpdir != nullptr && *tmpdir != '\0') return std::filesystem::path(tmpdir);
