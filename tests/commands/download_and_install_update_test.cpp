@@ -103,6 +103,27 @@ TEST_F(UpdateTest, TheCredentialGoesOnlyToItsOwnOrigin) {
   EXPECT_EQ(here[0].values("x-kovra-token"), std::vector<std::string>{"tok"});
 }
 
+// A redirect's address may be relative in any of its forms; each is resolved against the address
+// that answered, and the credential follows only while the origin stays.
+TEST_F(UpdateTest, RelativeRedirectsResolveAgainstTheAnsweringAddress) {
+  const std::string authority = "//127.0.0.1:" + std::to_string(server.port());
+  server.route("/a/b/relative.EXE", testing::redirect("../../dl/setup.EXE"));
+  server.route("/a/scheme-relative.EXE", testing::redirect(authority + "/dl/setup.EXE?from=scheme-relative"));
+  server.route("/a/query.EXE", testing::redirect("/dl/setup.EXE?from=query#part"));
+  for (const char* path : {"/a/b/relative.EXE", "/a/scheme-relative.EXE", "/a/query.EXE"}) {
+    UpdateRequest update = request(path);
+    update.file_name = "setup.EXE";
+    update.headers = std::vector<UpdateHeader>{{"X-Kovra-Token", "tok"}};
+    EXPECT_EQ(install(update), "(no error)") << path;
+  }
+  const auto sent = server.requests_for("/dl/setup.EXE");
+  ASSERT_EQ(sent.size(), 3u);
+  EXPECT_EQ(sent[0].target, "/dl/setup.EXE");
+  EXPECT_EQ(sent[1].target, "/dl/setup.EXE?from=scheme-relative");
+  EXPECT_EQ(sent[2].target, "/dl/setup.EXE?from=query");
+  for (const auto& request : sent) EXPECT_EQ(request.values("x-kovra-token"), std::vector<std::string>{"tok"});
+}
+
 // A Debian package is not a program: it goes to the desktop's package installer (the program
 // the desktop chose for its type), and where there is none it stays where it was saved.
 TEST_F(UpdateTest, ADebianPackageGoesToTheDesktopsProgramForItsType) {
