@@ -155,6 +155,8 @@ async function main(): Promise<void> {
     await page.getByRole('button', { name: '搜索服务端' }).click()
     await page.getByRole('list', { name: '找到的服务端' }).waitFor()
     await page.getByRole('list', { name: '找到的服务端' }).getByRole('button').first().click()
+    // After the chosen entry's border has finished its transition.
+    await page.waitForTimeout(400)
     await page.screenshot({ path: `${OUT}/connection-form-search-1280x820.png` })
     await page.getByRole('button', { name: '管理员维护' }).click()
     await page.getByRole('heading', { name: '管理员维护' }).waitFor()
