@@ -27,8 +27,8 @@ export function useAccountForm(login: AccountLogin, filter: Ref<string>) {
   const error = ref('')
   const passwordShown = ref(false)
   const saving = ref(false)
-  /** Key of the account the last save added, for the list to show it; null once shown. */
-  const added = ref<string | null>(null)
+  /** The account the last save added, for the list to show it; null once shown. */
+  const added = shallowRef<AccountRecord | null>(null)
 
   const defaultPlatform = () => defaultAccountPlatform(filter.value, backend.customerEnabledPlatforms)
   const canAdd = computed(() => backend.customerEnabledPlatforms.length > 0)
@@ -137,7 +137,7 @@ export function useAccountForm(login: AccountLogin, filter: Ref<string>) {
         }
         const created = await accounts.saveAccount(record)
         toast.show({ tone: 'success', text: '账号已添加', detail })
-        added.value = accountKey(created)
+        added.value = created
         if (record.enabled) {
           const status = await accounts.loadLoginStatus(created.platform, created.id, created.user_id).catch(ignore)
           if (status) login.handleLoginStatus(status)

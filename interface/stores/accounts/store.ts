@@ -134,12 +134,11 @@ export const useAccountsStore = defineStore('accounts', () => {
     }
   }
 
-  /** The labels of every account by key, read without touching the list a page shows. */
-  async function readAccountLabels(): Promise<Map<string, string>> {
+  /** The labels of every account, read without touching the list a page shows. */
+  async function readAccountLabels(): Promise<void> {
     const listed = accountsOf(await apiRequest<unknown>(withQuery('/accounts', { include_disabled: 'true' })))
     if (!listed) throw new UnreadableAnswerError(ACCOUNT_LIST_UNREADABLE)
     keepLabels(listed)
-    return new Map(labels.value)
   }
 
   /** After a change the whole list comes back; the change itself has succeeded either way. */
@@ -297,7 +296,6 @@ export const useAccountsStore = defineStore('accounts', () => {
     accountByKey,
     accountsOfPlatform,
     loadAccounts,
-    readAccountLabels,
     reload,
     refreshWorkbenchStatuses,
     saveAccount,

@@ -1,8 +1,11 @@
-// The two new-task flows as the rail and its menu show them.
+// The two kinds of publishing task as every screen shows them: the new-task menu, the rail while
+// a flow is open, and the flow's own heading.
 import type { Component } from 'vue'
 import { PackagePlus, Sparkles } from 'lucide-vue-next'
+import type { TaskKind } from './taskForm'
 
 export interface NewTaskFlowEntry {
+  kind: TaskKind
   path: string
   label: string
   description: string
@@ -15,6 +18,7 @@ export interface NewTaskFlowEntry {
 
 export const NEW_TASK_FLOWS: readonly NewTaskFlowEntry[] = [
   {
+    kind: 'publish-item',
     path: '/new/publish-item',
     label: '发布商品',
     description: '一键快速发布商品',
@@ -24,6 +28,7 @@ export const NEW_TASK_FLOWS: readonly NewTaskFlowEntry[] = [
     dot: 'bg-orange-500',
   },
   {
+    kind: 'publish-content',
     path: '/new/publish-content',
     label: '发布内容',
     description: '一键快速发布种草内容',
@@ -36,4 +41,8 @@ export const NEW_TASK_FLOWS: readonly NewTaskFlowEntry[] = [
 
 export function newTaskFlowOf(path: string): NewTaskFlowEntry | undefined {
   return NEW_TASK_FLOWS.find((entry) => path === entry.path || path.startsWith(`${entry.path}/`))
+}
+
+export function newTaskFlowOfKind(kind: TaskKind): NewTaskFlowEntry {
+  return NEW_TASK_FLOWS.find((entry) => entry.kind === kind) ?? NEW_TASK_FLOWS[0]
 }
