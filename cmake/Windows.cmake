@@ -1,7 +1,7 @@
 # Libraries of the Windows cross build, as tools/windows-deps.sh leaves them in build/windows/deps,
 # and the Linux build's embedding tool (the generator runs on the build machine).
 set(KOVRA_WINDOWS_DEPS ${CMAKE_SOURCE_DIR}/build/windows/deps)
-foreach(stamp nlohmann-json googletest brotli)
+foreach(stamp nlohmann-json googletest brotli webview2)
   if(NOT EXISTS ${KOVRA_WINDOWS_DEPS}/${stamp}.version)
     message(FATAL_ERROR "${stamp} is missing from ${KOVRA_WINDOWS_DEPS}: run tools/windows-deps.sh (make windows does)")
   endif()
@@ -23,6 +23,13 @@ foreach(part dec enc)
 endforeach()
 set(KOVRA_BROTLI_DECODER kovra_brotli_dec)
 set(KOVRA_BROTLI_ENCODER kovra_brotli_enc)
+
+# The WebView2 SDK's headers, as system headers (they carry MSVC pragmas), with the one header name
+# mingw-w64 spells differently; the loader DLL ships beside the program.
+add_library(kovra_webview2_sdk INTERFACE IMPORTED)
+set_target_properties(kovra_webview2_sdk PROPERTIES INTERFACE_INCLUDE_DIRECTORIES
+  "${KOVRA_WINDOWS_DEPS}/webview2/include;${CMAKE_SOURCE_DIR}/cmake/webview2-mingw")
+set(KOVRA_WEBVIEW2_LOADER ${KOVRA_WINDOWS_DEPS}/webview2/x64/WebView2Loader.dll)
 
 set(GTest_DIR ${KOVRA_WINDOWS_DEPS}/lib/cmake/GTest CACHE PATH "GoogleTest built for Windows")
 

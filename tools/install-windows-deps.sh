@@ -10,6 +10,8 @@ packages=(
   wine wine64
   # tools/windows-deps.sh unpacks Debian's packages and sources
   dpkg-dev
+  # make package-windows builds the MSI with wixl; its tests read it back with msitools
+  wixl msitools
 )
 
 missing=()

@@ -5,6 +5,8 @@
 #   GoogleTest     Debian's source package (what /usr/src/googletest holds), built with mingw-w64
 #   Brotli         from Debian's source package of the Linux build's version: the decoder for the
 #                  program, the encoder for the serving tests
+#   WebView2 SDK   the NuGet package Microsoft.Web.WebView2, restored by the .NET SDK: its headers,
+#                  the x64 WebView2Loader.dll that ships beside the program, its licence files
 # Packages come from Debian's archive as this machine reaches it: its URLs are read from apt's own
 # configuration at run time and written to a source list that only this script uses, so the
 # system's apt state is neither read for versions nor changed.
@@ -17,6 +19,7 @@ GOOGLETEST_VERSION=1.12.1-0.2
 BROTLI_VERSION=1.0.9-2+deb12u1
 # When the security archive does not serve its source, the release's source is built instead.
 BROTLI_RELEASE_VERSION=1.0.9-2
+WEBVIEW2_VERSION=1.0.4314.35
 
 root=$PWD
 deps=$root/build/windows/deps
@@ -112,4 +115,30 @@ if ! stamp_ok brotli "$BROTLI_VERSION" && ! stamp_ok brotli "$BROTLI_RELEASE_VER
   cp -r "$fetch/brotli-src/c/include/brotli" "$deps/include/"
   for part in common dec enc; do cp "$fetch/brotli-build/libbrotli$part-static.a" "$deps/lib/"; done
   echo "$built" >"$deps/brotli.version"
+fi
+
+# The WebView2 SDK through the .NET SDK's own restore: a project that only references the package,
+# restored into a package folder of ours (NuGet checks the package's signature and hash), with the
+# machine's configured NuGet source. Nothing of .NET is built or shipped.
+if ! stamp_ok webview2 "$WEBVIEW2_VERSION"; then
+  log "WebView2 SDK $WEBVIEW2_VERSION"
+  command -v dotnet >/dev/null || { log "the .NET SDK (dotnet) is needed to restore the WebView2 SDK"; exit 1; }
+  project=$fetch/webview2-restore
+  rm -rf "$project" && mkdir -p "$project"
+  cat >"$project/restore.csproj" <<PROJECT
+<Project Sdk="Microsoft.NET.Sdk">
+  <PropertyGroup><TargetFramework>netstandard2.0</TargetFramework></PropertyGroup>
+  <ItemGroup><PackageReference Include="Microsoft.Web.WebView2" Version="[$WEBVIEW2_VERSION]" /></ItemGroup>
+</Project>
+PROJECT
+  DOTNET_CLI_TELEMETRY_OPTOUT=1 DOTNET_NOLOGO=1 DOTNET_CLI_HOME=$fetch/dotnet-home \
+    dotnet restore "$project/restore.csproj" --packages "$fetch/nuget" >"$project.log" 2>&1 ||
+    { tail -20 "$project.log" >&2; exit 1; }
+  package=$fetch/nuget/microsoft.web.webview2/$WEBVIEW2_VERSION
+  sdk=$deps/webview2
+  rm -rf "$sdk" && mkdir -p "$sdk/include" "$sdk/x64"
+  cp "$package/build/native/include/WebView2.h" "$package/build/native/include/WebView2EnvironmentOptions.h" "$sdk/include/"
+  cp "$package/build/native/x64/WebView2Loader.dll" "$sdk/x64/"
+  cp "$package/LICENSE.txt" "$package/NOTICE.txt" "$sdk/"
+  echo "$WEBVIEW2_VERSION" >"$deps/webview2.version"
 fi

@@ -6,6 +6,8 @@
 #include <windows.h>
 // After windows.h, which defines the types it uses.
 #include <objbase.h>
+// The SDK's declarations only: the loader itself is loaded at run time, never linked.
+#include <WebView2.h>
 
 #include "platform/win/text.h"
 
@@ -28,7 +30,7 @@ constexpr const wchar_t* kRuntimeMissing =
 
 // The loader's own question for the installed runtime: its version, or a failure (or no
 // version) when none is installed. The result is freed with CoTaskMemFree.
-using BrowserVersion = HRESULT(STDAPICALLTYPE*)(PCWSTR browser_folder, LPWSTR* version);
+using BrowserVersion = decltype(&GetAvailableCoreWebView2BrowserVersionString);
 
 // Tells the user in a message box. Where nobody can answer one (no desktop, as under wine without
 // a display) MessageBoxW fails at once rather than wait, and the text still reaches standard error.
