@@ -5,7 +5,7 @@ CMAKE_DIR := $(BUILD)/cmake
 JOBS ?= 2
 
 .PHONY: deps build build-demo package run test lint format test-host test-sanitize fuzz test-unit test-browser test-native soak bench dev clean \
-	deps-windows windows test-windows
+	deps-windows windows package-windows test-windows
 
 deps:
 	@bash tools/install-deps.sh
@@ -33,6 +33,10 @@ windows: deps-windows
 	  -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/toolchain-mingw64.cmake \
 	  -DKOVRA_EMBED=$(CURDIR)/$(CMAKE_DIR)/kovra_embed -DKOVRA_OUTPUT_DIR=$(CURDIR)/$(WINDOWS_DIR) >/dev/null
 	@cmake --build $(WINDOWS_DIR)/cmake -j $(JOBS)
+
+# The Windows installer build/KOVRA_<version>_x64_zh-CN.msi (wixl; packaging/windows/).
+package-windows: windows
+	@bash tools/package-windows.sh
 
 test-windows: windows
 	@ctest --test-dir $(WINDOWS_DIR)/cmake --output-on-failure

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Runs a Windows program under 64-bit wine in the build's own prefix (build/windows/wine-prefix,
-# made on first use), never the user's; ends it after KOVRA_WINE_TIMEOUT seconds (default 300).
+# Runs a Windows program under 64-bit wine in the build's own prefix (build/windows/wine-prefix, or
+# KOVRA_WINE_PREFIX; made on first use), never the user's; ends it after KOVRA_WINE_TIMEOUT seconds
+# (default 300).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-export WINEPREFIX=$root/build/windows/wine-prefix
+export WINEPREFIX=${KOVRA_WINE_PREFIX:-$root/build/windows/wine-prefix}
 export WINEDEBUG=-all
 # No Mono or Gecko: the prefix is made offline and the programs need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
