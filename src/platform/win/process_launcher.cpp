@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <variant>
+#include <vector>
 
 #include "platform/win/process.h"
 #include "platform/win/text.h"
@@ -34,18 +35,30 @@ std::variant<Handle, std::string> create_process(const std::string& program, con
   const std::wstring path = win::program_path(*wide_program);
   std::wstring line = win::command_line(path, wide_args);
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup;
+  // With an output, the child inherits that one handle and nothing else: an inheritable handle
+  // another thread holds at the moment (another pipe) would otherwise go along and stay open.
+  std::vector<char> attributes;
   if (output != nullptr) {
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
-    startup.hStdOutput = output;
-    startup.hStdError = nullptr;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdOutput = output;
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    attributes.resize(size);
+    startup.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributes.data());
+    if (!InitializeProcThreadAttributeList(startup.lpAttributeList, 1, 0, &size) ||
+        !UpdateProcThreadAttribute(startup.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, &output,
+                                   sizeof output, nullptr, nullptr))
+      return win::error_text(GetLastError());
   }
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, output != nullptr ? TRUE : FALSE,
-                      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr, nullptr, &startup, &process))
-    return win::error_text(GetLastError());
+  const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (output != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  const BOOL created = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, output != nullptr ? TRUE : FALSE,
+                                      flags, nullptr, nullptr, &startup.StartupInfo, &process);
+  const DWORD error = GetLastError();
+  if (startup.lpAttributeList != nullptr) DeleteProcThreadAttributeList(startup.lpAttributeList);
+  if (!created) return win::error_text(error);
   CloseHandle(process.hThread);
   return Handle(process.hProcess);
 }
