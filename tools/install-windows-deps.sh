@@ -10,8 +10,10 @@ packages=(
   wine wine64
   # tools/windows-deps.sh unpacks Debian's packages and sources
   dpkg-dev
-  # make package-windows builds the MSI with wixl; its tests read it back with msitools
-  wixl msitools
+  # make package-windows builds the MSI with wixl and the icon with icotool
+  wixl msitools icoutils
+  # the TLS test's servers on loopback
+  openssl
 )
 
 missing=()

@@ -53,6 +53,9 @@ std::string winhttp_error_text(DWORD code) {
       case ERROR_WINHTTP_CONNECTION_ERROR: return "The connection with the server was reset or ended";
       case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: return "The server returned an invalid response";
       case ERROR_WINHTTP_SECURE_FAILURE: return "The server's certificate was not accepted";
+      // What wine reports for a refused certificate too.
+      case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
+        return "No secure connection to the server: its certificate was not accepted or no protocol was shared";
       default: return "WinHTTP error " + std::to_string(code);
     }
   }
