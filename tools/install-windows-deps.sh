@@ -11,7 +11,7 @@ packages=(
   # tools/windows-deps.sh unpacks Debian's packages and sources
   dpkg-dev
   # make package-windows builds the MSI with wixl and the icon with icotool
-  wixl msitools icoutils
+  wixl icoutils
   # the TLS test's servers on loopback
   openssl
 )
