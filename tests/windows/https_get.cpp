@@ -31,9 +31,8 @@ int trust(const char* path) {
   const std::vector<unsigned char> der{std::istreambuf_iterator<char>(file), {}};
   HCERTSTORE root = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_LOCAL_MACHINE, L"Root");
   if (der.empty() || root == nullptr) return 2;
-  const BOOL added = CertAddEncodedCertificateToStore(root, X509_ASN_ENCODING, der.data(),
-                                                      static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING,
-                                                      nullptr);
+  const BOOL added = CertAddEncodedCertificateToStore(
+      root, X509_ASN_ENCODING, der.data(), static_cast<DWORD>(der.size()), CERT_STORE_ADD_REPLACE_EXISTING, nullptr);
   CertCloseStore(root, 0);
   return added ? 0 : 2;
 }

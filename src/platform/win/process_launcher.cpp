@@ -53,7 +53,8 @@ std::variant<Handle, std::string> create_process(const std::string& program, con
       return win::error_text(GetLastError());
   }
   PROCESS_INFORMATION process{};
-  const DWORD flags = CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (output != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  const DWORD flags =
+      CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT | (output != nullptr ? EXTENDED_STARTUPINFO_PRESENT : 0);
   const BOOL created = CreateProcessW(path.c_str(), line.data(), nullptr, nullptr, output != nullptr ? TRUE : FALSE,
                                       flags, nullptr, nullptr, &startup.StartupInfo, &process);
   const DWORD error = GetLastError();
