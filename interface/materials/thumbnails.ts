@@ -34,11 +34,17 @@ export function isThumbnailWorker(): boolean {
   return typeof document === 'undefined' && typeof self !== 'undefined' && self.name === WORKER_NAME
 }
 
+/** What the worker side uses of its global scope (the page's type library has no worker types). */
+export interface ThumbnailWorkerScope {
+  onmessage: ((event: MessageEvent<ThumbnailRequest>) => void) | null
+  postMessage(message: ThumbnailAnswer): void
+}
+
 /** Worker side: each request's picture scaled so its shorter side is `edge`, as JPEG. */
-export function serveThumbnails(scope: DedicatedWorkerGlobalScope): void {
-  scope.onmessage = async (event: MessageEvent<ThumbnailRequest>) => {
+export function serveThumbnails(scope: ThumbnailWorkerScope): void {
+  scope.onmessage = (event) => {
     const { id, blob, edge } = event.data
-    scope.postMessage(await scaledPicture(id, blob, edge))
+    void scaledPicture(id, blob, edge).then((answer) => scope.postMessage(answer))
   }
 }
 
@@ -78,45 +84,53 @@ interface Entry {
 
 const entries = new Map<string, Entry>()
 const queue: Entry[] = []
-let worker: Worker | null = null
-let workerBroken = false
-let busy: Entry | null = null
-/** Settles the request in the worker: its answer, or null when the worker failed. */
-let settle: ((answer: ThumbnailAnswer | null) => void) | null = null
+
+/** One worker and the request it is working on. */
+interface Lane {
+  worker: Worker
+  busy: Entry | null
+  /** Settles the request: its answer, or null when the worker failed. */
+  settle: ((answer: ThumbnailAnswer | null) => void) | null
+}
+
+const lanes: Lane[] = []
+let workersBroken = false
 let nextId = 0
 let idleTimer = 0
 
-function workerUrl(): string {
-  return import.meta.url
+/** Workers beside the page: one core is left to the page, whose frames must not wait for decodes. */
+function laneCount(): number {
+  return Math.max(1, Math.min(3, (navigator.hardwareConcurrency || 2) - 1))
 }
 
-function startWorker(): Worker | null {
-  if (worker || workerBroken) return worker
-  if (typeof Worker !== 'function' || typeof OffscreenCanvas !== 'function') {
-    workerBroken = true
+function startLane(): Lane | null {
+  if (workersBroken || typeof Worker !== 'function' || typeof OffscreenCanvas !== 'function') {
+    workersBroken = true
     return null
   }
+  let worker: Worker
   try {
-    worker = new Worker(workerUrl(), { type: 'module', name: WORKER_NAME })
+    worker = new Worker(import.meta.url, { type: 'module', name: WORKER_NAME })
   } catch {
-    workerBroken = true
+    workersBroken = true
     return null
   }
-  worker.onmessage = (event: MessageEvent<ThumbnailAnswer>) => settle?.(event.data)
+  const lane: Lane = { worker, busy: null, settle: null }
+  worker.onmessage = (event: MessageEvent<ThumbnailAnswer>) => lane.settle?.(event.data)
   worker.onerror = () => {
-    // A worker that cannot start leaves every tile to show its source, as without a worker.
-    workerBroken = true
-    stopWorker()
+    // A worker that cannot run leaves every tile to show its source, as without workers.
+    workersBroken = true
     for (const entry of queue) showSource(entry)
     queue.length = 0
-    settle?.(null)
+    for (const each of lanes) each.settle?.(null)
+    stopWorkers()
   }
-  return worker
+  lanes.push(lane)
+  return lane
 }
 
-function stopWorker(): void {
-  worker?.terminate()
-  worker = null
+function stopWorkers(): void {
+  for (const lane of lanes.splice(0)) lane.worker.terminate()
   window.clearTimeout(idleTimer)
 }
 
@@ -128,54 +142,56 @@ function edge(): number {
   return Math.ceil(TILE_EDGE * Math.min(2, Math.max(1, window.devicePixelRatio || 1)))
 }
 
-async function pump(): Promise<void> {
-  if (busy) return
+function nextWanted(): Entry | undefined {
   let entry: Entry | undefined
   while ((entry = queue.shift()) && entry.users === 0) entries.delete(entry.source)
-  if (!entry) {
-    window.clearTimeout(idleTimer)
-    idleTimer = window.setTimeout(stopWorker, WORKER_IDLE_MS)
-    return
-  }
+  return entry
+}
+
+function pump(): void {
   window.clearTimeout(idleTimer)
-  busy = entry
+  while (queue.length > 0) {
+    const lane = lanes.find((each) => !each.busy) ?? (lanes.length < laneCount() ? startLane() : null)
+    if (!lane) break
+    const entry = nextWanted()
+    if (!entry) break
+    void work(lane, entry)
+  }
+  if (queue.length === 0 && lanes.every((lane) => !lane.busy)) idleTimer = window.setTimeout(stopWorkers, WORKER_IDLE_MS)
+  if (workersBroken) for (let entry; (entry = nextWanted()); ) showSource(entry)
+}
+
+async function work(lane: Lane, entry: Entry): Promise<void> {
+  lane.busy = entry
   entry.started = true
-  const running = startWorker()
-  if (!running) {
-    busy = null
-    showSource(entry)
-    return void pump()
-  }
-  let blob: Blob
+  let answer: ThumbnailAnswer | null = null
   try {
-    // Reading the bytes is no decode; it stays out of the worker so blob links of the page work.
-    blob = await (await fetch(entry.source)).blob()
+    // Reading the bytes is no decode; it stays on the page so the page's blob links always work.
+    const blob = await (await fetch(entry.source)).blob()
+    const id = ++nextId
+    answer = await new Promise<ThumbnailAnswer | null>((resolve) => {
+      lane.settle = (value) => {
+        if (value === null || value.id === id) resolve(value)
+      }
+      lane.worker.postMessage({ id, blob, edge: edge() } satisfies ThumbnailRequest)
+    })
   } catch {
-    busy = null
-    showSource(entry)
-    return void pump()
+    answer = null
   }
-  const id = ++nextId
-  const answer = await new Promise<ThumbnailAnswer | null>((resolve) => {
-    settle = (value) => {
-      if (value === null || value.id === id) resolve(value)
-    }
-    running.postMessage({ id, blob, edge: edge() } satisfies ThumbnailRequest)
-  })
-  settle = null
-  busy = null
+  lane.settle = null
+  lane.busy = null
   if (answer && 'blob' in answer) entry.value.value = { state: 'ready', url: URL.createObjectURL(answer.blob) }
   else if (answer && 'failed' in answer) entry.value.value = { state: 'failed' }
   else showSource(entry)
   evict()
-  void pump()
+  pump()
 }
 
 function evict(): void {
   if (entries.size <= CACHE_LIMIT) return
   for (const [source, entry] of entries) {
     if (entries.size <= CACHE_LIMIT) return
-    if (entry.users > 0 || !entry.started || entry === busy) continue
+    if (entry.users > 0 || !entry.started || lanes.some((lane) => lane.busy === entry)) continue
     entries.delete(source)
     release(entry)
   }
@@ -197,7 +213,7 @@ function take(source: string): Entry {
   }
   entries.set(source, entry)
   entry.users += 1
-  void pump()
+  pump()
   return entry
 }
 
