@@ -84,6 +84,20 @@ interface Entry {
 
 const entries = new Map<string, Entry>()
 const queue: Entry[] = []
+/** The files behind the page's own preview links: the page's policy lets it fetch no blob link. */
+const localFiles = new Map<string, Blob>()
+
+/** A preview link for a local file, whose tile thumbnail is made from the file itself. */
+export function localPreviewLink(file: Blob): string {
+  const link = URL.createObjectURL(file)
+  localFiles.set(link, file)
+  return link
+}
+
+export function releaseLocalPreviewLink(link: string): void {
+  URL.revokeObjectURL(link)
+  localFiles.delete(link)
+}
 
 /** One worker and the request it is working on. */
 interface Lane {
@@ -166,8 +180,8 @@ async function work(lane: Lane, entry: Entry): Promise<void> {
   entry.started = true
   let answer: ThumbnailAnswer | null = null
   try {
-    // Reading the bytes is no decode; it stays on the page so the page's blob links always work.
-    const blob = await (await fetch(entry.source)).blob()
+    // Reading the bytes is no decode; a server's picture is read here, where its access is known.
+    const blob = localFiles.get(entry.source) ?? (await (await fetch(entry.source)).blob())
     const id = ++nextId
     answer = await new Promise<ThumbnailAnswer | null>((resolve) => {
       lane.settle = (value) => {
