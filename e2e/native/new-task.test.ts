@@ -115,10 +115,6 @@ describe('new task flow in the real window', () => {
     await panel.session.execute(`document.getElementById('app').__vue_app__.config.globalProperties.$router.push('/new/publish-item')`)
     await panel.session.until('the drop zone', `document.querySelector('[data-local-drop-zone]') !== null`, 30000)
     await panel.session.run(`return ${transferExpression('paste', 'body', ['large.png', 'broken.png', 'small.png'])}`)
-    expect(await until('the thumbnails', pictures, (list) => list.length >= 3 && settled(list))).toEqual([
-      'thumbnail',
-      'file',
-      'thumbnail',
-    ])
+    expect(await until('the thumbnails', pictures, (list) => list.length >= 3 && settled(list))).toEqual(['thumbnail', 'file', 'thumbnail'])
   })
 })

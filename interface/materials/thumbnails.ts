@@ -172,13 +172,13 @@ function pump(): void {
     void work(lane, entry)
   }
   if (queue.length === 0 && lanes.every((lane) => !lane.busy)) idleTimer = window.setTimeout(stopWorkers, WORKER_IDLE_MS)
-  if (workersBroken) for (let entry; (entry = nextWanted()); ) showSource(entry)
+  if (workersBroken) for (let entry; (entry = nextWanted());) showSource(entry)
 }
 
 async function work(lane: Lane, entry: Entry): Promise<void> {
   lane.busy = entry
   entry.started = true
-  let answer: ThumbnailAnswer | null = null
+  let answer: ThumbnailAnswer | null
   try {
     // Reading the bytes is no decode; a server's picture is read here, where its access is known.
     const blob = localFiles.get(entry.source) ?? (await (await fetch(entry.source)).blob())
