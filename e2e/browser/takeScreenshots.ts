@@ -103,7 +103,12 @@ async function main(): Promise<void> {
 
         await page.goto(`${web.url}/new/publish-item`)
         await page.locator('[data-new-task-flow]:visible [data-local-drop-zone] input[type="file"]').setInputFiles(files)
-        await page.waitForTimeout(1200)
+        // Each tile shows its small copy once the worker has made it.
+        await page.waitForFunction(
+          (count) => document.querySelectorAll('[data-tile-index] img[data-thumbnail]').length >= count,
+          files.length,
+        )
+        await page.waitForTimeout(600)
         await page.screenshot({ path: name('new-task-materials') })
 
         // Step 2 with two accounts and no size yet, then the dialog of a refused submission.
