@@ -95,7 +95,8 @@ async function main(): Promise<void> {
         await page.screenshot({ path: name('tasks-selection') })
         await page.keyboard.press('Escape')
 
-        await page.getByRole('listbox', { name: '任务列表' }).getByRole('option').first().dblclick()
+        // A running task cannot be edited, and the sim's worker moves on while the pictures are taken.
+        await page.getByRole('listbox', { name: '任务列表' }).getByRole('option').filter({ hasNotText: '发布中' }).first().dblclick()
         await page.getByRole('dialog').waitFor()
         await page.waitForTimeout(1200)
         await page.screenshot({ path: name('task-editor') })
