@@ -1,12 +1,12 @@
 // Tile-sized pictures made off the page thread. A full picture shown in a small tile costs the page
 // a full decode when it is painted; hundreds of large pictures held the page for seconds. Here a
-// worker decodes each picture at tile size and hands back a small JPEG the tile shows instead.
+// worker decodes each picture, scales it to tile size and hands back a small JPEG the tile shows.
 //
 // The interface is one script (the host embeds exactly one), so the worker runs that same script:
 // `isThumbnailWorker` tells the entry to serve thumbnails there and mount nothing.
 import { shallowRef, watch, onBeforeUnmount, type ShallowRef } from 'vue'
 
-/** The longer side of a square tile in CSS pixels, at its widest. */
+/** A square tile's side in CSS pixels, at its widest. */
 const TILE_EDGE = 256
 /** Thumbnails kept for tiles no longer shown; the oldest unused ones go first. */
 const CACHE_LIMIT = 400
@@ -52,7 +52,7 @@ async function scaledPicture(id: number, blob: Blob, edge: number): Promise<Thum
   if (typeof OffscreenCanvas !== 'function' || typeof createImageBitmap !== 'function') return { id, unsupported: true }
   let bitmap: ImageBitmap
   try {
-    // Decoding straight to the width the tile needs; a wide picture needs its height instead.
+    // Scaled to the width the tile needs; a wide picture needs its height instead.
     bitmap = await createImageBitmap(blob, { resizeWidth: edge, resizeQuality: 'medium' })
     if (bitmap.height < edge && bitmap.height < bitmap.width) {
       bitmap.close()
