@@ -3,7 +3,7 @@
 set -uo pipefail
 cd "$(dirname "$0")"
 failed=()
-for bench in startup downloads task-store task-board; do
+for bench in startup downloads task-store task-board new-task; do
   echo "== bench/$bench"
   bash "$bench/run.sh" || failed+=("$bench")
 done

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "commands/commands.h"
+#include "commands/export_results.h"
 #include "commands/file_digest.h"
 #include "commands/update_installer.h"
 
@@ -23,6 +24,8 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kExportFiles = 20;
+// The processor's export of results: many pictures of about 1.8 MiB (run.sh links them to three).
+constexpr int kResultFiles = 300;
 
 // Starts nothing: the benchmark measures download and verification only.
 class NoLauncher final : public kovra::platform::ProcessLauncher {
@@ -30,6 +33,7 @@ class NoLauncher final : public kovra::platform::ProcessLauncher {
   std::optional<std::string> start(const std::string&, const std::vector<std::string>&) override {
     return std::nullopt;
   }
+  Opened open_with_default_handler(const std::string&, const std::string&) override { return {}; }
 };
 
 std::string quote(const std::string& text) { return "'" + text + "'"; }
@@ -68,6 +72,12 @@ double best_seconds(int rounds, const std::function<void()>& prepare, const std:
 std::string file_name(int index) {
   char name[16];
   std::snprintf(name, sizeof name, "f%02d.bin", index);
+  return name;
+}
+
+std::string result_name(int index) {
+  char name[16];
+  std::snprintf(name, sizeof name, "r%03d.jpg", index);
   return name;
 }
 
@@ -112,6 +122,29 @@ int main(int argc, char** argv) {
                   best_seconds(rounds, fresh(work / "export"), [&] { kovra::commands::export_processing_results(export_args); }),
                   best_seconds(rounds, fresh(work / "curl-export"), [&] { run_shell("curl -sSf" + curl_arguments); }),
                   "curl -o (one run, 20 URLs)"});
+
+  // 1b. The processor's export of 300 results with its progress events on (each event is
+  // counted here; in the window it goes through the bridge to the page).
+  nlohmann::json results = nlohmann::json::array();
+  std::string curl_results;
+  for (int i = 0; i < kResultFiles; ++i) {
+    results.push_back({{"url", base + "/" + result_name(i)}});
+    curl_results += " -o " + quote((work / "curl-results" / result_name(i)).string()) + " " + quote(base + "/" + result_name(i));
+  }
+  const nlohmann::json results_args = {
+      {"request", {{"outputDir", (work / "results").string()}, {"files", results}, {"exportId", "bench-results"}}}};
+  std::size_t progress_events = 0;
+  const kovra::commands::HostEventSink count_events = [&](std::string, nlohmann::json) { ++progress_events; };
+  rows.push_back({"export 300 x 1.8 MiB results, progress events on",
+                  best_seconds(rounds, fresh(work / "results"),
+                               [&] { kovra::commands::export_processing_results(results_args, count_events); }),
+                  best_seconds(rounds, fresh(work / "curl-results"), [&] { run_shell("curl -sSf" + curl_results); }),
+                  "curl -o (one run, 300 URLs)"});
+  if (progress_events == 0) {
+    std::cerr << "the export sent no progress events\n";
+    return 1;
+  }
+  std::fprintf(stderr, "progress events per export: %zu\n", progress_events / static_cast<std::size_t>(rounds));
 
   // 2. Digest check of a 1 GiB installer already on disk (page cache warm for both).
   run_shell("cat " + quote(installer.string()) + " > /dev/null");

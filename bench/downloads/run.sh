@@ -22,6 +22,9 @@ trap cleanup EXIT
 mkdir -p "$scratch/data"
 for i in $(seq -w 0 19); do head -c 20M /dev/urandom >"$scratch/data/f$i.bin"; done
 head -c 1G /dev/urandom >"$scratch/data/installer.exe"
+# 300 processing results of about 1.8 MiB: three different files, each linked a hundred times.
+for i in 0 1 2; do head -c 1843K /dev/urandom >"$scratch/data/base$i.jpg"; done
+for i in $(seq 0 299); do ln -s "base$((i % 3)).jpg" "$scratch/data/$(printf 'r%03d.jpg' "$i")"; done
 
 # Port 0: the server picks a free port and names it on its first line.
 python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$scratch/data" >"$scratch/server.log" 2>&1 &

@@ -6,3 +6,5 @@ cd "$(dirname "$0")/../.."
 OUT=build/bench/new-task/interface
 KOVRA_ENABLE_ADMIN_LOGIN=1 npx vite build --outDir "$PWD/$OUT" --emptyOutDir --logLevel warn
 npx tsx bench/new-task/newTask.bench.ts "$PWD/$OUT"
+# The tiles in both engines (needs `make build` for the window; BENCH_ENGINES=chromium runs one).
+npx tsx bench/new-task/tiles.bench.ts "$PWD/$OUT"

@@ -18,17 +18,22 @@ export interface Engine {
   close(): Promise<void>
 }
 
-/** Opens the board (route /tasks) and waits until its rows are in the document. */
-const OPEN_BOARD = `
+/** Opens `route` and waits until `selector` is in the document. */
+export function openRoute(route: string, selector: string): string {
+  return `
   const app = document.getElementById('app').__vue_app__
-  await app.config.globalProperties.$router.push('/tasks')
+  await app.config.globalProperties.$router.push(${JSON.stringify(route)})
   const deadline = Date.now() + 120000
-  while (!document.querySelector('[data-task-scroller] [data-row-id]')) {
-    if (Date.now() > deadline) throw new Error('the board did not show its rows')
+  while (!document.querySelector(${JSON.stringify(selector)})) {
+    if (Date.now() > deadline) throw new Error('${route} did not show ${selector}')
     await new Promise((resolve) => setTimeout(resolve, 100))
   }`
+}
 
-export async function openChromium(sim: RunningSim, buildDir: string, token: string): Promise<Engine> {
+/** The board (route /tasks) with its rows in the document. */
+const OPEN_BOARD = openRoute('/tasks', '[data-task-scroller] [data-row-id]')
+
+export async function openChromium(sim: RunningSim, buildDir: string, token: string, open = OPEN_BOARD): Promise<Engine> {
   const web = await serveBuild(buildDir)
   const browser = await chromium.launch({
     executablePath: '/usr/bin/chromium',
@@ -64,7 +69,7 @@ export async function openChromium(sim: RunningSim, buildDir: string, token: str
       run: <T>(body: string) => page.evaluate(`(async () => { ${body} })()`) as Promise<T>,
       close,
     }
-    await engine.run(OPEN_BOARD)
+    await engine.run(open)
     return engine
   } catch (error) {
     await close()
@@ -72,7 +77,7 @@ export async function openChromium(sim: RunningSim, buildDir: string, token: str
   }
 }
 
-export async function openWindow(sim: RunningSim, token: string): Promise<Engine> {
+export async function openWindow(sim: RunningSim, token: string, open = OPEN_BOARD): Promise<Engine> {
   if (!existsSync(binary)) throw new Error(`${binary} is missing: run make build first`)
   const desktop = await startDesktop({ secretService: true })
   let panel: Awaited<ReturnType<typeof startPanel>> | undefined
@@ -94,7 +99,7 @@ export async function openWindow(sim: RunningSim, token: string): Promise<Engine
       close,
     }
     engine.name = `kovra window (WebKitGTK, Xvfb, ${await engine.run<string>(`return window.__kovraRendering`)} painting)`
-    await engine.run(OPEN_BOARD)
+    await engine.run(open)
     return engine
   } catch (error) {
     await close()

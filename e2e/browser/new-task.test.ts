@@ -6,7 +6,7 @@ import { E2E_OPERATOR_TOKEN, useBrowserEnv } from './fixtures'
 import { seriousAxeFindings } from './axe'
 import { accountStoreOf } from '../../sim/accountStore'
 import { taskQueueOf } from '../../sim/taskQueue'
-import { EXPECTED_TILES, FOLDER_DROP, TILE_CAPTIONS, transferExpression } from '../shared/syntheticTransfer'
+import { EXPECTED_TILES, FOLDER_DROP, TILE_CAPTIONS, TILE_PICTURES, transferExpression } from '../shared/syntheticTransfer'
 
 const env = useBrowserEnv({ seed: 'empty' })
 
@@ -241,5 +241,12 @@ describe('new task flow', () => {
     await expect.poll(() => page.evaluate(TILE_CAPTIONS)).toEqual(EXPECTED_TILES)
     await page.evaluate(transferExpression('paste', 'body', ['pasted.png']))
     await expect.poll(() => page.evaluate(TILE_CAPTIONS)).toEqual([...EXPECTED_TILES, '第 4 项：pasted.png'])
+    await expect.poll(() => page.evaluate(TILE_PICTURES)).toEqual(['thumbnail', 'thumbnail', 'thumbnail', 'thumbnail'])
+  })
+
+  it('tiles show small copies of large pictures, and the file sign for a picture that cannot be decoded', async () => {
+    const page = await openFlow('publish-item')
+    await page.evaluate(transferExpression('paste', 'body', ['large.png', 'broken.png', 'small.png']))
+    await expect.poll(() => page.evaluate(TILE_PICTURES)).toEqual(['thumbnail', 'file', 'thumbnail'])
   })
 })

@@ -95,7 +95,8 @@ async function main(): Promise<void> {
         await page.screenshot({ path: name('tasks-selection') })
         await page.keyboard.press('Escape')
 
-        await page.getByRole('listbox', { name: '任务列表' }).getByRole('option').first().dblclick()
+        // A running task cannot be edited, and the sim's worker moves on while the pictures are taken.
+        await page.getByRole('listbox', { name: '任务列表' }).getByRole('option').filter({ hasNotText: '发布中' }).first().dblclick()
         await page.getByRole('dialog').waitFor()
         await page.waitForTimeout(1200)
         await page.screenshot({ path: name('task-editor') })
@@ -103,7 +104,12 @@ async function main(): Promise<void> {
 
         await page.goto(`${web.url}/new/publish-item`)
         await page.locator('[data-new-task-flow]:visible [data-local-drop-zone] input[type="file"]').setInputFiles(files)
-        await page.waitForTimeout(1200)
+        // Each tile shows its small copy once the worker has made it.
+        await page.waitForFunction(
+          (count) => document.querySelectorAll('[data-tile-index] img[data-thumbnail]').length >= count,
+          files.length,
+        )
+        await page.waitForTimeout(600)
         await page.screenshot({ path: name('new-task-materials') })
 
         // Step 2 with two accounts and no size yet, then the dialog of a refused submission.

@@ -12,7 +12,7 @@ import { clickButton, connectThroughForm, startPanel, startSim, storeExpression,
 import type { RunningSim } from '../../interface/testing/sim'
 import { accountStoreOf } from '../../sim/accountStore'
 import { taskQueueOf } from '../../sim/taskQueue'
-import { EXPECTED_TILES, FOLDER_DROP, TILE_CAPTIONS, transferExpression } from '../shared/syntheticTransfer'
+import { EXPECTED_TILES, FOLDER_DROP, TILE_CAPTIONS, TILE_PICTURES, transferExpression } from '../shared/syntheticTransfer'
 
 let desktop: Desktop
 let sim: RunningSim
@@ -21,6 +21,12 @@ let panel: Panel
 async function tiles(): Promise<string[]> {
   return panel.session.execute<string[]>(`return ${TILE_CAPTIONS}`)
 }
+
+async function pictures(): Promise<string[]> {
+  return panel.session.execute<string[]>(`return ${TILE_PICTURES}`)
+}
+
+const settled = (list: string[]) => !list.includes('pending') && !list.some((shown) => shown.endsWith('loading'))
 
 async function until<T>(what: string, probe: () => Promise<T>, accept: (value: T) => boolean): Promise<T> {
   const deadline = Date.now() + 30000
@@ -61,6 +67,12 @@ describe('new task flow in the real window', () => {
     expect(await until('the folder tiles', tiles, (list) => list.length >= 3)).toEqual(EXPECTED_TILES)
     await panel.session.run(`return ${transferExpression('paste', 'body', ['pasted.png'])}`)
     expect(await until('the pasted tile', tiles, (list) => list.length >= 4)).toEqual([...EXPECTED_TILES, '第 4 项：pasted.png'])
+    expect(await until('the thumbnails', pictures, (list) => list.length >= 4 && settled(list))).toEqual([
+      'thumbnail',
+      'thumbnail',
+      'thumbnail',
+      'thumbnail',
+    ])
   })
 
   it("a drop carrying the engine's own DataTransfer adds its file", async () => {
@@ -98,4 +110,11 @@ describe('new task flow in the real window', () => {
     const tasks = storeExpression('tasks')
     expect(await panel.session.execute<number>(`return ${tasks}.tasks.length`)).toBe(3)
   }, 120000)
+
+  it('shows small copies of large pictures, and the file sign for a picture that cannot be decoded', async () => {
+    await panel.session.execute(`document.getElementById('app').__vue_app__.config.globalProperties.$router.push('/new/publish-item')`)
+    await panel.session.until('the drop zone', `document.querySelector('[data-local-drop-zone]') !== null`, 30000)
+    await panel.session.run(`return ${transferExpression('paste', 'body', ['large.png', 'broken.png', 'small.png'])}`)
+    expect(await until('the thumbnails', pictures, (list) => list.length >= 3 && settled(list))).toEqual(['thumbnail', 'file', 'thumbnail'])
+  })
 })

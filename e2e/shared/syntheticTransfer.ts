@@ -14,7 +14,19 @@ const TRANSFER_FUNCTION = `async (kind, selector, tree) => {
     canvas.getContext('2d').fillRect(0, 0, 8, 8)
     canvas.toBlob(resolve, 'image/png')
   })
-  const fileOf = (name) => new File([png], name, { type: 'image/png', lastModified: 1700000000000 })
+  // A name with "large" carries a 1600 × 1200 picture; one with "broken" bytes that decode to nothing.
+  const large = await new Promise((resolve) => {
+    const canvas = document.createElement('canvas')
+    canvas.width = 1600
+    canvas.height = 1200
+    const context = canvas.getContext('2d')
+    context.fillStyle = '#3b82f6'
+    context.fillRect(0, 0, 1600, 1200)
+    canvas.toBlob(resolve, 'image/png')
+  })
+  const broken = new Uint8Array([137, 80, 78, 71, 13, 10, 26, 10, 0, 0, 0, 0, 1, 2, 3])
+  const bytesOf = (name) => (name.includes('large') ? large : name.includes('broken') ? broken : png)
+  const fileOf = (name) => new File([bytesOf(name)], name, { type: 'image/png', lastModified: 1700000000000 })
   const fileEntry = (name) => ({ isFile: true, isDirectory: false, name, file: (ok) => setTimeout(() => ok(fileOf(name))) })
   const dirEntry = (name, children) => ({
     isFile: false, isDirectory: true, name,
@@ -54,6 +66,19 @@ export function transferExpression(kind: 'drop' | 'paste', selector: string, tre
 
 /** An expression for the captions of the material tiles, in order. */
 export const TILE_CAPTIONS = `[...document.querySelectorAll('[data-tile-index]')].map((tile) => tile.getAttribute('aria-label'))`
+
+/**
+ * An expression for what each tile shows, in order: "thumbnail" (a small copy made for the tile,
+ * loaded), "file" (the file sign), "pending", or what else it shows.
+ */
+export const TILE_PICTURES = `[...document.querySelectorAll('[data-tile-index]')].map((tile) => {
+  const picture = tile.querySelector('img')
+  if (picture && picture.hasAttribute('data-thumbnail') && picture.src.startsWith('blob:') && picture.complete && picture.naturalWidth > 0)
+    return picture.naturalWidth <= 512 && picture.naturalHeight <= 512 ? 'thumbnail' : 'picture of ' + picture.naturalWidth + ' × ' + picture.naturalHeight
+  if (picture) return 'picture ' + picture.src.slice(0, 5) + (picture.complete ? ' loaded' : ' loading')
+  if (tile.querySelector('[role="img"][aria-label="文件"]')) return 'file'
+  return 'pending'
+})`
 
 /** A folder A (a1, sub-folder B with b1 and B/C/c1) and a loose picture: three tiles. */
 export const FOLDER_DROP: TreeNode[] = [

@@ -2,6 +2,7 @@
 import { computed, ref, shallowRef, triggerRef } from 'vue'
 import { uploadFilesWatched } from '@/core/files'
 import { uploadBatch, type UploadProgress } from './batchUpload'
+import { localPreviewLink, releaseLocalPreviewLink } from './thumbnails'
 import {
   displayItemsOf,
   entryIdSource,
@@ -16,7 +17,7 @@ import {
 export const LOCAL_MISSING_FILE = '本地素材缺少文件内容，请重新选择后再提交'
 
 export function releasePreview(entry: LocalMaterialEntry | null | undefined): void {
-  if (entry?.url && !entry.sourcePreview && entry.url.startsWith('blob:')) URL.revokeObjectURL(entry.url)
+  if (entry?.url && !entry.sourcePreview && entry.url.startsWith('blob:')) releaseLocalPreviewLink(entry.url)
 }
 
 export function useLocalMaterials(onPathsChanged: (text: string) => void, onReordered: () => void) {
@@ -34,7 +35,7 @@ export function useLocalMaterials(onPathsChanged: (text: string) => void, onReor
   }
 
   function append(files: readonly FileWithFolder[]): void {
-    const added = makeEntries(files, nextId, (file) => URL.createObjectURL(file))
+    const added = makeEntries(files, nextId, localPreviewLink)
     if (added.length === 0) return
     uploadError.value = ''
     changed([...entries.value, ...added])

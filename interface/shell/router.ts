@@ -1,10 +1,13 @@
 import { createRouter, createWebHistory, type RouteLocationNormalizedLoaded, type RouteRecordRaw } from 'vue-router'
 import OverviewPage from '@/workbench/OverviewPage.vue'
-import TaskListPage from '@/tasks/TaskListPage.vue'
-import AccountsPage from '@/accounts/AccountsPage.vue'
-import SettingsPage from '@/settings/SettingsPage.vue'
-import NewTaskPage from '@/new-task/NewTaskPage.vue'
-import ProcessorPage from '@/processor/ProcessorPage.vue'
+
+// Pages other than the first are set up when first visited: the script stays one file, but their
+// modules run only then. Once made they are kept like any page.
+const NewTaskPage = () => import('@/new-task/NewTaskPage.vue')
+const ProcessorPage = () => import('@/processor/ProcessorPage.vue')
+const TaskListPage = () => import('@/tasks/TaskListPage.vue')
+const AccountsPage = () => import('@/accounts/AccountsPage.vue')
+const SettingsPage = () => import('@/settings/SettingsPage.vue')
 
 export const routes: RouteRecordRaw[] = [
   { path: '/', name: 'overview', component: OverviewPage },

@@ -1,6 +1,6 @@
 // Filtering, log text and floating placement: the board's remaining pure rules.
 import { describe, expect, it } from 'vitest'
-import { filterAndSortTasks, type BoardFilter } from './boardFilter'
+import { boardListKeeper, filterAndSortTasks, type BoardFilter } from './boardFilter'
 import { anchoredMenuPosition, errorTooltipPosition, rowMenuPosition } from './floatingPlacement'
 import { logPieces, taskLogText } from './taskLogText'
 
@@ -15,6 +15,66 @@ describe('filters', () => {
     ['failed', ['cancelled', 'failed', 'debugging']],
   ])('%s shows, newest first: %j', (filter, expected) => {
     expect(filterAndSortTasks(tasks, filter).map((task) => task.status)).toEqual(expected)
+  })
+})
+
+describe('the board list kept up to date against filtering and sorting it all again', () => {
+  type Task = { id: number; status: string; title?: string }
+  const FILTERS: BoardFilter[] = ['all', 'active', 'completed', 'failed']
+  const STATUSES = ['pending', 'waiting', 'processing', 'debugging', 'completed', 'success', 'failed', 'cancelled']
+  // Ids out of order, as a server list and realtime insertions leave them.
+  const start = (): Task[] => [7, 3, 12, 1, 9, 4, 15, 2, 11, 6].map((id, index) => ({ id, status: STATUSES[index % STATUSES.length] }))
+  const replaced = (list: Task[], index: number, change: Partial<Task>) =>
+    list.map((task, at) => (at === index ? { ...task, ...change } : task))
+
+  it.each<{ case: string; steps: Array<(list: Task[]) => Task[]> }>([
+    { case: 'a task changes status into the filter', steps: [(list) => replaced(list, 0, { status: 'processing' })] },
+    {
+      case: 'a task leaves the filter',
+      steps: [(list) => replaced(list, 4, { status: 'cancelled' }), (list) => replaced(list, 2, { status: 'success' })],
+    },
+    { case: 'a record changes, its status stays', steps: [(list) => replaced(list, 6, { title: 'new' })] },
+    { case: 'a new task in front, newest', steps: [(list) => [{ id: 20, status: 'pending' }, ...list]] },
+    { case: 'a new task in front with an old id', steps: [(list) => [{ id: 5, status: 'failed' }, ...list]] },
+    { case: 'a new task repeating an id', steps: [(list) => [{ id: 9, status: 'failed' }, ...list]] },
+    {
+      case: 'a repeated id then changes',
+      steps: [(list) => [{ id: 9, status: 'pending' }, ...list], (list) => replaced(list, 5, { status: 'waiting' })],
+    },
+    { case: 'a task removed', steps: [(list) => list.filter((task) => task.id !== 12)] },
+    { case: 'tasks appended at the end', steps: [(list) => [...list, { id: 30, status: 'pending' }]] },
+    { case: 'every task changes', steps: [(list) => list.map((task) => ({ ...task, status: 'completed' }))] },
+    { case: 'nothing changes', steps: [(list) => list] },
+    {
+      case: 'fifty updates in a row, each replacing or adding one task',
+      steps: Array.from(
+        { length: 50 },
+        (_, n) => (list: Task[]) =>
+          n % 7 === 3
+            ? [{ id: 100 + n, status: STATUSES[n % 8] }, ...list]
+            : replaced(list, (n * 5) % list.length, { status: STATUSES[(n * 3) % 8] }),
+      ),
+    },
+  ])('$case: same rows in the same order', ({ steps }) => {
+    for (const filter of FILTERS) {
+      const keep = boardListKeeper<Task>()
+      let list = start()
+      expect(keep(list, filter)).toEqual(filterAndSortTasks(list, filter))
+      for (const step of steps) {
+        list = step(list)
+        const kept = keep(list, filter)
+        const full = filterAndSortTasks(list, filter)
+        // The same records, not equal copies: rows are keyed and compared by record.
+        expect(kept.length).toBe(full.length)
+        kept.forEach((task, index) => expect(task).toBe(full[index]))
+      }
+    }
+  })
+
+  it('follows a change of filter over the same list', () => {
+    const keep = boardListKeeper<Task>()
+    const list = start()
+    for (const filter of [...FILTERS, ...FILTERS.slice().reverse()]) expect(keep(list, filter)).toEqual(filterAndSortTasks(list, filter))
   })
 })
 
