@@ -1,3 +1,5 @@
+# The program's manifest is a resource (windres).
+enable_language(RC)
 # Libraries of the Windows cross build, as tools/windows-deps.sh leaves them in build/windows/deps,
 # and the Linux build's embedding tool (the generator runs on the build machine).
 set(KOVRA_WINDOWS_DEPS ${CMAKE_SOURCE_DIR}/build/windows/deps)

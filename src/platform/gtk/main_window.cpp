@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/serving.h"
-#include "bridge/arguments.h"
 #include "bridge/bridge_script.h"
+#include "bridge/event_operations.h"
 #include "bridge/sender.h"
 
 namespace kovra::platform::gtk {
@@ -270,29 +270,8 @@ void MainWindow::add_operations(bridge::Dispatcher& dispatcher) {
     reply(Outcome::success(window_ ? gtk_window_get_title(window_) : ""));
   });
 
-  dispatcher.add_operation("event:listen", [this](const json& args, const Reply& reply) {
-    const auto name = bridge::required_text(args, "event");
-    events_.listen(bridge::required_integer(args, "id"), name);
-    reply(Outcome::success());
-  });
-  dispatcher.add_operation("event:unlisten", [this](const json& args, const Reply& reply) {
-    events_.unlisten(bridge::required_integer(args, "id"));
-    reply(Outcome::success());
-  });
-  dispatcher.add_operation("event:emit", [this](const json& args, const Reply& reply) {
-    const auto name = bridge::required_text(args, "event");
-    const auto payload = bridge::optional_value(args, "payload");
-    reply(Outcome::success());
-    events_.page_emitted(name, payload);
-    emit(name, payload);
-  });
-  dispatcher.add_operation("event:emit-to", [this](const json& args, const Reply& reply) {
-    const auto target = bridge::required_text(args, "target");
-    const auto name = bridge::required_text(args, "event");
-    reply(Outcome::success());
-    // One window: events for any other target have no one to reach.
-    if (target == context_.window.label) emit(name, bridge::optional_value(args, "payload"));
-  });
+  bridge::add_event_operations(dispatcher, events_, std::string(context_.window.label),
+                               [this](std::string_view name, const json& payload) { emit(name, payload); });
 }
 
 }  // namespace kovra::platform::gtk
