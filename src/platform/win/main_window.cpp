@@ -159,13 +159,18 @@ void MainWindow::fail(std::string reason) {
 
 LRESULT CALLBACK MainWindow::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
-    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    auto* self = static_cast<MainWindow*>(reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->window_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
   auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr || (self->window_ != nullptr && self->window_ != window))
+  if (message == WM_NCDESTROY) {
+    // From here on the handle is dead: nothing may act on it.
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    if (self) self->window_ = nullptr;
     return DefWindowProcW(window, message, wparam, lparam);
-  if (self->window_ == nullptr) self->window_ = window;
+  }
+  if (self == nullptr || self->window_ != window) return DefWindowProcW(window, message, wparam, lparam);
   return self->handle(message, wparam, lparam);
 }
 
@@ -234,7 +239,6 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (controller_) controller_->Close();
       controller_.reset();
       view_.reset();
-      window_ = nullptr;
       PostQuitMessage(failure_.empty() ? 0 : 1);
       return 0;
     default: break;
