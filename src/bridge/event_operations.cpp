@@ -4,7 +4,8 @@
 
 namespace kovra::bridge {
 
-void add_event_operations(Dispatcher& dispatcher, EventRegistry& events, std::string window_label, EmitToPage emit) {
+void add_event_operations(Dispatcher& dispatcher, EventRegistry& events, std::string window_label,
+                          const EmitToPage& emit) {
   using nlohmann::json;
   dispatcher.add_operation("event:listen", [&events](const json& args, const Reply& reply) {
     const auto name = required_text(args, "event");

@@ -14,6 +14,7 @@ namespace kovra::bridge {
 using EmitToPage = std::function<void(std::string_view name, const nlohmann::json& payload)>;
 
 // `window_label` is the one window's label: events for any other target reach no one.
-void add_event_operations(Dispatcher& dispatcher, EventRegistry& events, std::string window_label, EmitToPage emit);
+void add_event_operations(Dispatcher& dispatcher, EventRegistry& events, std::string window_label,
+                          const EmitToPage& emit);
 
 }  // namespace kovra::bridge

@@ -79,7 +79,8 @@ void keep_web_view_environment_ours(bool automation) {
 void be_dpi_aware() {
   using SetAwareness = BOOL(WINAPI*)(HANDLE);
   if (const auto set = find_function<SetAwareness>(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext"))
-    set(reinterpret_cast<HANDLE>(-4));  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+    // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2: the API names contexts by small negative handles.
+    set(reinterpret_cast<HANDLE>(-4));  // NOLINT(performance-no-int-to-ptr)
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ HWND queue = nullptr;
 
 LRESULT CALLBACK queue_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != kRunTask) return DefWindowProcW(window, message, wparam, lparam);
-  const std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
+  // The task travels as LPARAM, the one pointer-sized field a message has.
+  const std::unique_ptr<std::function<void()>> task(
+      reinterpret_cast<std::function<void()>*>(lparam));  // NOLINT(performance-no-int-to-ptr)
   (*task)();
   return 0;
 }
@@ -44,7 +46,7 @@ void stop_main_queue() {
   // Tasks still queued are freed without running: the window they would act on is gone.
   MSG message;
   while (PeekMessageW(&message, gone, kRunTask, kRunTask, PM_REMOVE))
-    delete reinterpret_cast<std::function<void()>*>(message.lParam);
+    delete reinterpret_cast<std::function<void()>*>(message.lParam);  // NOLINT(performance-no-int-to-ptr)
   DestroyWindow(gone);
 }
 
@@ -52,7 +54,7 @@ bool post_to_main(std::function<void()> task) {
   auto owned = std::make_unique<std::function<void()>>(std::move(task));
   const std::lock_guard lock(queue_mutex);
   if (queue == nullptr || !PostMessageW(queue, kRunTask, 0, reinterpret_cast<LPARAM>(owned.get()))) return false;
-  owned.release();  // the queue's window procedure frees it
+  static_cast<void>(owned.release());  // the queue's window procedure frees it
   return true;
 }
 

@@ -59,10 +59,16 @@ std::optional<std::string> MainWindow::create() {
   // The boot screen is black: so is everything drawn before it, and the resizing edges.
   type.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   type.lpszClassName = kWindowClass;
-  // The program's own icon (resource 1), else the system's.
-  type.hIcon = LoadIconW(instance, MAKEINTRESOURCEW(1));
+  // The program's own icon (resource 1, the product mark) at the sizes the taskbar and the title
+  // use, else the system's.
+  const auto icon = [instance](int width, int height) {
+    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(1), IMAGE_ICON, GetSystemMetrics(width),
+                                         GetSystemMetrics(height), LR_DEFAULTCOLOR));
+  };
+  type.hIcon = icon(SM_CXICON, SM_CYICON);
+  type.hIconSm = icon(SM_CXSMICON, SM_CYSMICON);
   if (type.hIcon == nullptr) type.hIcon = LoadIconW(nullptr, MAKEINTRESOURCEW(32512));  // IDI_APPLICATION
-  type.hIconSm = type.hIcon;
+  if (type.hIconSm == nullptr) type.hIconSm = type.hIcon;
   if (!RegisterClassExW(&type) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return error_text(GetLastError());
 
   const auto title = widen(context_.window.title).value_or(L"KOVRA");
@@ -159,11 +165,14 @@ void MainWindow::fail(std::string reason) {
 
 LRESULT CALLBACK MainWindow::window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_NCCREATE) {
-    auto* self = static_cast<MainWindow*>(reinterpret_cast<const CREATESTRUCTW*>(lparam)->lpCreateParams);
+    // Window messages carry their structures as LPARAM and the window's owner as its user data.
+    const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);  // NOLINT(performance-no-int-to-ptr)
+    auto* self = static_cast<MainWindow*>(create->lpCreateParams);
     self->window_ = window;
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
-  auto* self = reinterpret_cast<MainWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  auto* self = reinterpret_cast<MainWindow*>(  // NOLINT(performance-no-int-to-ptr)
+      GetWindowLongPtrW(window, GWLP_USERDATA));
   if (message == WM_NCDESTROY) {
     // From here on the handle is dead: nothing may act on it.
     SetWindowLongPtrW(window, GWLP_USERDATA, 0);
@@ -180,7 +189,7 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       if (wparam == TRUE) {
         // No frame or caption: the whole window is client area. A maximised window reaches past
         // the monitor by the frame's thickness; it is kept to the work area instead.
-        auto* sizes = reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam);
+        auto* sizes = reinterpret_cast<NCCALCSIZE_PARAMS*>(lparam);  // NOLINT(performance-no-int-to-ptr)
         if (IsZoomed(window_)) {
           MONITORINFO monitor{};
           monitor.cbSize = sizeof monitor;
@@ -198,14 +207,14 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
       return zone_to_hit(hit_zone(frame.right - frame.left, frame.bottom - frame.top, x, y, border(), maximized()));
     }
     case WM_GETMINMAXINFO: {
-      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);
+      auto* limits = reinterpret_cast<MINMAXINFO*>(lparam);  // NOLINT(performance-no-int-to-ptr)
       limits->ptMinTrackSize.x = scale_to_dpi(context_.window.min_width, dpi());
       limits->ptMinTrackSize.y = scale_to_dpi(context_.window.min_height, dpi());
       return 0;
     }
     case WM_DPICHANGED: {
       // The system's suggestion keeps the window's logical size on the new monitor.
-      const auto* suggested = reinterpret_cast<const RECT*>(lparam);
+      const auto* suggested = reinterpret_cast<const RECT*>(lparam);  // NOLINT(performance-no-int-to-ptr)
       SetWindowPos(window_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                    suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;

@@ -171,7 +171,7 @@ Ref<ICoreWebView2WebResourceResponse> respond(ICoreWebView2Environment* environm
   std::string headers;
   for (const auto& [name, value] : answer.headers) {
     if (!headers.empty()) headers += "\r\n";
-    headers += name + ": " + value;
+    headers.append(name).append(": ").append(value);
   }
   Ref<IStream> body;
   *body.put() =
