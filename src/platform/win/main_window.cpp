@@ -1,5 +1,6 @@
 #include "platform/win/main_window.h"
 
+#include "bridge/window_operations.h"
 #include "platform/win/parts.h"
 #include "platform/win/text.h"
 #include "platform/window_rules.h"
@@ -256,40 +257,24 @@ LRESULT MainWindow::handle(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 void MainWindow::add_operations(bridge::Dispatcher& dispatcher) {
-  using bridge::Outcome;
-  using bridge::Reply;
-  using nlohmann::json;
-  auto simple = [&](const char* name, auto action) {
-    dispatcher.add_operation(name, [this, action](const json&, const Reply& reply) {
-      if (!window_) return reply(Outcome::failure("窗口已关闭"));
-      action();
-      reply(Outcome::success());
-    });
-  };
-  simple("window:show", [this] { show(); });
-  simple("window:minimize", [this] { ShowWindow(window_, SW_MINIMIZE); });
-  simple("window:maximize", [this] { ShowWindow(window_, SW_MAXIMIZE); });
-  simple("window:unmaximize", [this] { ShowWindow(window_, SW_RESTORE); });
-  simple("window:toggle-maximize", [this] { ShowWindow(window_, maximized() ? SW_RESTORE : SW_MAXIMIZE); });
-  simple("window:start-dragging", [this] { start_dragging(); });
-  // Answer first, then act: closing tears the page down.
-  simple("window:close", [this] {
-    post_to_main([this] {
-      if (window_) request_close();
-    });
-  });
-  simple("window:destroy", [this] { post_to_main([this] { destroy(); }); });
-
-  dispatcher.add_operation("window:is-maximized",
-                           [this](const json&, const Reply& reply) { reply(Outcome::success(maximized())); });
-  dispatcher.add_operation("window:is-visible", [this](const json&, const Reply& reply) {
-    reply(Outcome::success(window_ && shown_ && IsWindowVisible(window_)));
-  });
-  dispatcher.add_operation("window:title", [this](const json&, const Reply& reply) {
+  bridge::WindowControls controls;
+  controls.alive = [this] { return window_ != nullptr; };
+  controls.show = [this] { show(); };
+  controls.minimize = [this] { ShowWindow(window_, SW_MINIMIZE); };
+  controls.maximize = [this] { ShowWindow(window_, SW_MAXIMIZE); };
+  controls.unmaximize = [this] { ShowWindow(window_, SW_RESTORE); };
+  controls.toggle_maximize = [this] { ShowWindow(window_, maximized() ? SW_RESTORE : SW_MAXIMIZE); };
+  controls.start_dragging = [this] { start_dragging(); };
+  controls.request_close = [this] { request_close(); };
+  controls.destroy = [this] { destroy(); };
+  controls.is_maximized = [this] { return maximized(); };
+  controls.is_visible = [this] { return shown_ && IsWindowVisible(window_) == TRUE; };
+  controls.title = [this] {
     wchar_t title[256] = L"";
-    if (window_) GetWindowTextW(window_, title, 256);
-    reply(Outcome::success(narrow(title)));
-  });
+    GetWindowTextW(window_, title, 256);
+    return narrow(title);
+  };
+  bridge::add_window_operations(dispatcher, controls, post_to_main);
 }
 
 }  // namespace kovra::platform::win
