@@ -49,6 +49,20 @@ class Ref {
   T* ptr_ = nullptr;
 };
 
+// QueryInterface of an object that is one interface besides IUnknown: `self` for IUnknown and
+// `iid`, with a reference added; nothing for anything else.
+template <class Interface>
+HRESULT query_one(Interface* self, REFIID iid, REFIID wanted, void** out) {
+  if (out == nullptr) return E_POINTER;
+  if (!IsEqualIID(wanted, IID_IUnknown) && !IsEqualIID(wanted, iid)) {
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  *out = self;
+  self->AddRef();
+  return S_OK;
+}
+
 template <class Interface, class Method = decltype(&Interface::Invoke)>
 class Handler;
 
@@ -62,14 +76,7 @@ class Handler<Interface, HRESULT (STDMETHODCALLTYPE Interface::*)(Args...)> fina
   Handler& operator=(const Handler&) = delete;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, iid_)) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return query_one<Interface>(this, iid_, riid, out);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
   ULONG STDMETHODCALLTYPE Release() override {

@@ -68,14 +68,7 @@ class Counted {
 class SchemeRegistration final : public ICoreWebView2CustomSchemeRegistration, private Counted<SchemeRegistration> {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (out == nullptr) return E_POINTER;
-    if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_ICoreWebView2CustomSchemeRegistration)) {
-      *out = static_cast<ICoreWebView2CustomSchemeRegistration*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+    return query_one<ICoreWebView2CustomSchemeRegistration>(this, IID_ICoreWebView2CustomSchemeRegistration, riid, out);
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return add(); }
   ULONG STDMETHODCALLTYPE Release() override { return drop(); }
