@@ -1,6 +1,7 @@
+# The program's manifest is a resource (windres).
+enable_language(RC)
 # Libraries of the Windows cross build, as tools/windows-deps.sh leaves them in build/windows/deps,
 # and the Linux build's embedding tool (the generator runs on the build machine).
-enable_language(RC)
 set(KOVRA_WINDOWS_DEPS ${CMAKE_SOURCE_DIR}/build/windows/deps)
 foreach(stamp nlohmann-json googletest brotli webview2)
   if(NOT EXISTS ${KOVRA_WINDOWS_DEPS}/${stamp}.version)
@@ -39,23 +40,5 @@ if(NOT EXISTS "${KOVRA_EMBED}")
   message(FATAL_ERROR "KOVRA_EMBED must name the Linux build's kovra_embed (make windows builds it)")
 endif()
 
-# The program's icon, rendered from the product mark (as the Linux icons are) into one .ico: the
-# program's resource, the installer's shortcut and its entry in the system's list of programs.
-find_program(RSVG_CONVERT rsvg-convert REQUIRED)
-find_program(ICOTOOL icotool REQUIRED)
-set(KOVRA_ICON ${CMAKE_BINARY_DIR}/packaging/kovra.ico)
-set(kovra_icon_pngs)
-foreach(size 16 24 32 48 64 256)
-  set(png ${CMAKE_BINARY_DIR}/packaging/icon-${size}.png)
-  add_custom_command(OUTPUT ${png}
-    COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${CMAKE_SOURCE_DIR}/assets/public/logo.svg
-    DEPENDS ${CMAKE_SOURCE_DIR}/assets/public/logo.svg VERBATIM)
-  list(APPEND kovra_icon_pngs ${png})
-endforeach()
-# The largest size stays PNG inside the .ico, as Windows expects of 256 x 256.
-list(POP_BACK kovra_icon_pngs kovra_icon_large)
-add_custom_command(OUTPUT ${KOVRA_ICON}
-  COMMAND ${ICOTOOL} --create --output=${KOVRA_ICON} ${kovra_icon_pngs} --raw=${kovra_icon_large}
-  DEPENDS ${kovra_icon_pngs} ${kovra_icon_large} VERBATIM)
-configure_file(${CMAKE_SOURCE_DIR}/src/platform/win/kovra.rc.in ${CMAKE_BINARY_DIR}/packaging/kovra.rc @ONLY)
-set_source_files_properties(${CMAKE_BINARY_DIR}/packaging/kovra.rc PROPERTIES OBJECT_DEPENDS ${KOVRA_ICON})
+# The program's version information, included by src/platform/win/kovra.rc.
+configure_file(${CMAKE_SOURCE_DIR}/src/platform/win/kovra_version.rc.in ${CMAKE_BINARY_DIR}/generated/kovra_version.rc @ONLY)

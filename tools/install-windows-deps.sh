@@ -8,10 +8,12 @@ packages=(
   g++-mingw-w64-x86-64-posix
   # 64-bit wine runs the test programs
   wine wine64
+  # the program's icon is drawn from the product mark
+  librsvg2-bin
   # tools/windows-deps.sh unpacks Debian's packages and sources
   dpkg-dev
-  # make package-windows builds the MSI with wixl and the icon with icotool
-  wixl icoutils
+  # make package-windows builds the MSI with wixl
+  wixl
   # the TLS test's servers on loopback
   openssl
 )

@@ -20,7 +20,7 @@ done
   { echo "package-windows: version '$version' is not major.minor.build within 255.255.65535" >&2; exit 2; }
 output=${output:-$root/build/KOVRA_${version}_x64_zh-CN.msi}
 
-for file in "$windows/kovra.exe" "$windows/WebView2Loader.dll" "$windows/cmake/packaging/kovra.ico"; do
+for file in "$windows/kovra.exe" "$windows/WebView2Loader.dll" "$windows/cmake/generated/kovra.ico"; do
   [ -f "$file" ] || { echo "package-windows: $file is missing: run make windows" >&2; exit 1; }
 done
 
@@ -33,7 +33,7 @@ cat "$root/packaging/linux/copyright" <(echo) "$root/packaging/windows/licenses-
 # wixl takes sources relative to the description's folder only: everything is staged beside it.
 sdk=$windows/deps/webview2
 cp "$root/packaging/windows/kovra.wxs" "$windows/kovra.exe" "$windows/WebView2Loader.dll" \
-  "$windows/cmake/packaging/kovra.ico" "$stage/"
+  "$windows/cmake/generated/kovra.ico" "$stage/"
 cp "$sdk/LICENSE.txt" "$stage/WebView2-LICENSE.txt"
 cp "$sdk/NOTICE.txt" "$stage/WebView2-NOTICE.txt"
 wixl --arch x64 --output "$output" -D Version="$version" "$stage/kovra.wxs"

@@ -8,11 +8,13 @@
 #include <brotli/encode.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -122,6 +124,43 @@ void generate_text(const fs::path& file, const fs::path& out_path, const std::st
   write_file(out_path, out.str());
 }
 
+// A Windows icon file holding the given PNG pictures as they are (Windows reads PNG entries since
+// Vista), each entry sized from the picture's own header.
+void generate_icon(const fs::path& out_path, const std::vector<std::string>& pngs) {
+  std::string out;
+  const auto put = [&out](std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  };
+  put(0, 2);
+  put(1, 2);  // an icon, not a cursor
+  put(static_cast<std::uint32_t>(pngs.size()), 2);
+  std::vector<std::string> images;
+  std::uint32_t offset = 6 + 16 * static_cast<std::uint32_t>(pngs.size());
+  for (const auto& png : pngs) {
+    auto image = read_file(png);
+    if (image.size() < 24 || image.compare(1, 3, "PNG") != 0) throw std::runtime_error(png + " is not a PNG file");
+    const auto dimension = [&image](std::size_t at) {
+      std::uint32_t value = 0;
+      for (std::size_t i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(image[at + i]);
+      return value;
+    };
+    const auto width = dimension(16);
+    const auto height = dimension(20);
+    if (width == 0 || width > 256 || height == 0 || height > 256) throw std::runtime_error(png + ": not 1 to 256 px");
+    put(width == 256 ? 0 : width, 1);
+    put(height == 256 ? 0 : height, 1);
+    put(0, 2);   // no palette
+    put(1, 2);   // planes
+    put(32, 2);  // bits per pixel
+    put(static_cast<std::uint32_t>(image.size()), 4);
+    put(offset, 4);
+    offset += static_cast<std::uint32_t>(image.size());
+    images.push_back(std::move(image));
+  }
+  for (const auto& image : images) out += image;
+  write_file(out_path, out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -131,8 +170,11 @@ int main(int argc, char** argv) {
       generate_table(args[1], args[2]);
     } else if (args.size() == 4 && args[0] == "text") {
       generate_text(args[1], args[2], args[3]);
+    } else if (args.size() >= 3 && args[0] == "icon") {
+      generate_icon(args[1], {args.begin() + 2, args.end()});
     } else {
-      std::cerr << "usage: kovra_embed table <dir> <out.cpp> | text <file> <out.cpp> <function>\n";
+      std::cerr
+          << "usage: kovra_embed table <dir> <out.cpp> | text <file> <out.cpp> <function> | icon <out.ico> <png>...\n";
       return 2;
     }
   } catch (const std::exception& e) {

@@ -3,9 +3,10 @@
 #include <string>
 
 #include "app/serving.h"
-#include "bridge/arguments.h"
 #include "bridge/bridge_script.h"
+#include "bridge/event_operations.h"
 #include "bridge/sender.h"
+#include "bridge/window_operations.h"
 
 namespace kovra::platform::gtk {
 namespace {
@@ -235,64 +236,28 @@ void MainWindow::on_view_close(WebKitWebView*, gpointer self) {
 }
 
 void MainWindow::add_operations(bridge::Dispatcher& dispatcher) {
-  using bridge::Outcome;
-  using bridge::Reply;
   using nlohmann::json;
-  auto simple = [&](const char* name, auto action) {
-    dispatcher.add_operation(name, [this, action](const json&, const Reply& reply) {
-      if (!window_) return reply(Outcome::failure("窗口已关闭"));
-      action();
-      reply(Outcome::success());
-    });
+  bridge::WindowControls controls;
+  controls.alive = [this] { return window_ != nullptr; };
+  controls.show = [this] { show(); };
+  controls.minimize = [this] { gtk_window_iconify(window_); };
+  controls.maximize = [this] { gtk_window_maximize(window_); };
+  controls.unmaximize = [this] { gtk_window_unmaximize(window_); };
+  controls.toggle_maximize = [this] {
+    gtk_window_is_maximized(window_) ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_);
   };
-  simple("window:show", [this] { show(); });
-  simple("window:minimize", [this] { gtk_window_iconify(window_); });
-  simple("window:maximize", [this] { gtk_window_maximize(window_); });
-  simple("window:unmaximize", [this] { gtk_window_unmaximize(window_); });
-  simple("window:toggle-maximize",
-         [this] { gtk_window_is_maximized(window_) ? gtk_window_unmaximize(window_) : gtk_window_maximize(window_); });
-  simple("window:start-dragging", [this] { start_dragging(); });
-  // Answer first, then act: closing tears the page down.
-  simple("window:close", [this] {
-    post_to_main([this] {
-      if (window_) request_close();
-    });
-  });
-  simple("window:destroy", [this] { post_to_main([this] { destroy(); }); });
-
-  dispatcher.add_operation("window:is-maximized", [this](const json&, const Reply& reply) {
-    reply(Outcome::success(window_ && gtk_window_is_maximized(window_)));
-  });
-  dispatcher.add_operation("window:is-visible", [this](const json&, const Reply& reply) {
-    reply(Outcome::success(window_ && shown_ && gtk_widget_get_visible(GTK_WIDGET(window_))));
-  });
-  dispatcher.add_operation("window:title", [this](const json&, const Reply& reply) {
-    reply(Outcome::success(window_ ? gtk_window_get_title(window_) : ""));
-  });
-
-  dispatcher.add_operation("event:listen", [this](const json& args, const Reply& reply) {
-    const auto name = bridge::required_text(args, "event");
-    events_.listen(bridge::required_integer(args, "id"), name);
-    reply(Outcome::success());
-  });
-  dispatcher.add_operation("event:unlisten", [this](const json& args, const Reply& reply) {
-    events_.unlisten(bridge::required_integer(args, "id"));
-    reply(Outcome::success());
-  });
-  dispatcher.add_operation("event:emit", [this](const json& args, const Reply& reply) {
-    const auto name = bridge::required_text(args, "event");
-    const auto payload = bridge::optional_value(args, "payload");
-    reply(Outcome::success());
-    events_.page_emitted(name, payload);
-    emit(name, payload);
-  });
-  dispatcher.add_operation("event:emit-to", [this](const json& args, const Reply& reply) {
-    const auto target = bridge::required_text(args, "target");
-    const auto name = bridge::required_text(args, "event");
-    reply(Outcome::success());
-    // One window: events for any other target have no one to reach.
-    if (target == context_.window.label) emit(name, bridge::optional_value(args, "payload"));
-  });
+  controls.start_dragging = [this] { start_dragging(); };
+  controls.request_close = [this] { request_close(); };
+  controls.destroy = [this] { destroy(); };
+  controls.is_maximized = [this] { return gtk_window_is_maximized(window_) == TRUE; };
+  controls.is_visible = [this] { return shown_ && gtk_widget_get_visible(GTK_WIDGET(window_)); };
+  controls.title = [this] {
+    const char* title = gtk_window_get_title(window_);
+    return std::string(title ? title : "");
+  };
+  bridge::add_window_operations(dispatcher, controls, post_to_main);
+  bridge::add_event_operations(dispatcher, events_, std::string(context_.window.label),
+                               [this](std::string_view name, const json& payload) { emit(name, payload); });
 }
 
 }  // namespace kovra::platform::gtk

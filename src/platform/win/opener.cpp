@@ -3,35 +3,14 @@
 #include <windows.h>
 // After windows.h, which defines the types it uses.
 #include <shellapi.h>
+#include <shlobj.h>
 
+#include <filesystem>
+
+#include "bridge/arguments.h"
 #include "platform/win/text.h"
 
 namespace kovra::platform::win {
-namespace {
-
-constexpr std::size_t kMaxUrlLength = 2048;
-
-bool has_prefix_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-bool openable_url(std::string_view url) {
-  if (url.empty() || url.size() > kMaxUrlLength) return false;
-  for (const char c : url) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code <= 0x20 || code == 0x7F) return false;
-  }
-  return has_prefix_ignoring_case(url, "http://") || has_prefix_ignoring_case(url, "https://") ||
-         has_prefix_ignoring_case(url, "mailto:");
-}
 
 std::optional<std::string> open_url(const std::string& url) {
   if (!openable_url(url)) return "不允许打开此地址：" + url;
@@ -46,6 +25,31 @@ std::optional<std::string> open_url(const std::string& url) {
   info.nShow = SW_SHOWNORMAL;
   if (!ShellExecuteExW(&info)) return error_text(GetLastError());
   return std::nullopt;
+}
+
+void add_opener_operations(bridge::Dispatcher& dispatcher) {
+  using bridge::Outcome;
+  using bridge::Reply;
+  using nlohmann::json;
+  dispatcher.add_operation("opener:open-url", [](const json& args, const Reply& reply) {
+    const auto url = bridge::required_text(args, "url");
+    if (!openable_url(url)) return reply(Outcome::failure("不允许打开此地址：" + url));
+    if (const auto error = open_url(url)) return reply(Outcome::failure("无法打开链接：" + *error));
+    reply(Outcome::success());
+  });
+  dispatcher.add_operation("opener:reveal-item-in-dir", [](const json& args, const Reply& reply) {
+    const auto path = bridge::required_text(args, "path");
+    const auto wide = widen(path);
+    std::error_code error;
+    if (!wide || !std::filesystem::path(*wide).is_absolute() || !std::filesystem::exists(*wide, error))
+      return reply(Outcome::failure("文件不存在：" + path));
+    PIDLIST_ABSOLUTE item = ILCreateFromPathW(wide->c_str());
+    if (item == nullptr) return reply(Outcome::failure("无法打开所在文件夹：" + error_text(ERROR_INVALID_PARAMETER)));
+    const HRESULT shown = SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
+    ILFree(item);
+    if (FAILED(shown)) return reply(Outcome::failure("无法打开所在文件夹：" + error_text(static_cast<DWORD>(shown))));
+    reply(Outcome::success());
+  });
 }
 
 }  // namespace kovra::platform::win
