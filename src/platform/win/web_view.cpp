@@ -183,6 +183,20 @@ void open_in_system(const std::string& uri) {
   });
 }
 
+// A navigation or a new-window request, both of which carry the address and whether the user asked
+// for it: decided by the shared rule; an address for the system goes to its opener here.
+template <class Args>
+Navigation route_navigation(Args* args, bool new_window) {
+  LPWSTR uri = nullptr;
+  BOOL clicked = FALSE;
+  args->get_Uri(&uri);
+  args->get_IsUserInitiated(&clicked);
+  const auto address = take_text(uri);
+  const auto decision = decide_navigation(address, clicked == TRUE, new_window);
+  if (decision == Navigation::open_in_system) open_in_system(address);
+  return decision;
+}
+
 }  // namespace
 
 Ref<ICoreWebView2EnvironmentOptions> make_environment_options() {
@@ -280,15 +294,7 @@ void MainWindow::connect_navigation() {
   auto starting = make_handler<ICoreWebView2NavigationStartingEventHandler>(
       IID_ICoreWebView2NavigationStartingEventHandler,
       [](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
-        LPWSTR uri = nullptr;
-        BOOL clicked = FALSE;
-        args->get_Uri(&uri);
-        args->get_IsUserInitiated(&clicked);
-        const auto address = take_text(uri);
-        const auto decision = decide_navigation(address, clicked == TRUE, false);
-        if (decision == Navigation::allow) return S_OK;
-        args->put_Cancel(TRUE);
-        if (decision == Navigation::open_in_system) open_in_system(address);
+        if (route_navigation(args, false) != Navigation::allow) args->put_Cancel(TRUE);
         return S_OK;
       });
   view_->add_NavigationStarting(starting.get(), &token);
@@ -297,13 +303,8 @@ void MainWindow::connect_navigation() {
   auto new_window = make_handler<ICoreWebView2NewWindowRequestedEventHandler>(
       IID_ICoreWebView2NewWindowRequestedEventHandler,
       [](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
-        LPWSTR uri = nullptr;
-        BOOL clicked = FALSE;
-        args->get_Uri(&uri);
-        args->get_IsUserInitiated(&clicked);
         args->put_Handled(TRUE);
-        const auto address = take_text(uri);
-        if (decide_navigation(address, clicked == TRUE, true) == Navigation::open_in_system) open_in_system(address);
+        route_navigation(args, true);
         return S_OK;
       });
   view_->add_NewWindowRequested(new_window.get(), &token);
