@@ -1,12 +1,16 @@
 // Desktop notifications in Chromium against a real sim: batched, quiet while the window has focus,
 // and a click brings the window forward on the page the notification is about.
-import { afterEach, describe, expect, it } from 'vitest'
+import { afterEach, beforeAll, describe, expect, it } from 'vitest'
 import type { Page } from 'playwright-core'
 import { E2E_OPERATOR_TOKEN, hostCalls, useBrowserEnv } from './fixtures'
 import { seriousAxeFindings } from './axe'
 import { taskQueueOf, type SimTask } from '../../sim/taskQueue'
+import { workerOf } from '../../sim/workerState'
 
 const env = useBrowserEnv({ seed: 'empty' })
+
+// The tests move their tasks themselves; the sim's robot would otherwise run them to an end of its own.
+beforeAll(() => workerOf(env.sim.state).pause())
 
 const pageErrors: string[] = []
 afterEach(() => {

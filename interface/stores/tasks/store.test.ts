@@ -112,6 +112,23 @@ describe('full load', () => {
     expect(tasks.error).toBeNull()
   })
 
+  it('keeps a task an event created, and leaves out one an event deleted, while the answer was on its way', async () => {
+    const tasks = useTasksStore()
+    const listed = await simTask({ title: '加载中被删除' })
+    await tasks.refresh()
+    const load = tasks.refresh()
+    // The sim still lists `listed` and has never heard of the new task: the answer predates both events.
+    tasks.applyRealtimeTask({ id: 999_998, title: '加载中新建', updated_at: '2026-03-01 09:00:00', status: 'pending' })
+    tasks.removeRealtimeTask(listed.id)
+    await load
+    expect(tasks.tasks[0].title).toBe('加载中新建')
+    expect(tasks.tasks.some((task) => task.id === listed.id)).toBe(false)
+    // Once no load is in flight, the server's next answer decides again.
+    await tasks.refresh()
+    expect(tasks.tasks.some((task) => task.id === 999_998)).toBe(false)
+    expect(tasks.tasks.some((task) => task.id === listed.id)).toBe(true)
+  })
+
   it('a reload that brings nothing new leaves the list as it is; a change replaces only the changed task', async () => {
     const tasks = useTasksStore()
     await tasks.refresh()

@@ -18,6 +18,7 @@ import {
   type TaskResetAnswer,
 } from './taskRecord'
 import { mergeTaskList } from './mergeTaskList'
+import { EventsDuringLoads } from './eventsDuringLoads'
 import { TaskListReader } from './taskListReader'
 
 const JSON_HEADERS = { 'Content-Type': 'application/json' }
@@ -72,6 +73,7 @@ export const useTasksStore = defineStore('tasks', () => {
 
   // Reads the list answer in slices and keeps the records of tasks that did not change.
   const listReader = new TaskListReader()
+  const eventsDuringLoads = new EventsDuringLoads()
 
   let dashboardReload: Promise<DashboardRecord> | null = null
   let dashboardWanted = false
@@ -113,6 +115,7 @@ export const useTasksStore = defineStore('tasks', () => {
     const silent = options.silent ?? false
     if (!silent) loading.value = true
     error.value = null
+    const mark = eventsDuringLoads.begin()
     try {
       // Both are waited for, so `loading` covers the whole load even when one fails early.
       const [dashboardLoad, listLoad] = await Promise.allSettled([
@@ -128,11 +131,12 @@ export const useTasksStore = defineStore('tasks', () => {
       if (listLoad.status === 'rejected') throw listLoad.reason
       if (!Array.isArray(listLoad.value)) throw new Error(TASK_LIST_NOT_ARRAY)
       // An unchanged list stays the same array: nothing downstream recomputes.
-      tasks.value = mergeTaskList(tasks.value, listLoad.value.filter(isTaskRecord))
+      tasks.value = mergeTaskList(tasks.value, listLoad.value.filter(isTaskRecord), eventsDuringLoads.since(mark))
     } catch (caught) {
       error.value = errorMessageOf(caught, '加载数据失败')
       throw caught
     } finally {
+      eventsDuringLoads.end()
       if (!silent) loading.value = false
     }
   }
@@ -156,12 +160,13 @@ export const useTasksStore = defineStore('tasks', () => {
   function applyRealtimeTask(task: TaskRecord): boolean {
     if (!isTaskRecord(task)) return false
     const index = positionOf(task.id)
+    if (index >= 0 && taskVersion(task) < taskVersion(tasks.value[index])) return false
+    eventsDuringLoads.touch(task.id)
     if (index < 0) {
       tasks.value = [task, ...tasks.value]
       return false
     }
     const stored = tasks.value[index]
-    if (taskVersion(task) < taskVersion(stored)) return false
     const justCompleted = !isCompletedStatus(stored.status) && isCompletedStatus(task.status)
     if (stored.status === 'processing') {
       // Only a run the client watched makes a sound, never a task that was already done.
@@ -178,6 +183,7 @@ export const useTasksStore = defineStore('tasks', () => {
   }
 
   function removeRealtimeTask(id: number): void {
+    eventsDuringLoads.remove(id)
     tasks.value = tasks.value.filter((task) => task.id !== id)
   }
 

@@ -79,4 +79,22 @@ describe('full-load merge', () => {
     expect(merged === local).toBe(same)
     if (!same) expect(merged.map((t) => t.id)).toEqual(answer.map((t) => t.id))
   })
+
+  // Events that arrived while the answer was on its way: the answer may predate them.
+  const d = task(4)
+  it.each<[string, number[], number[], TaskRecord[], number[]]>([
+    ['nothing', [], [], [a, b, c], [1, 2, 3]],
+    ['a task created after the answer was built', [4], [], [a, b, c], [4, 1, 2, 3]],
+    ['a task deleted after the answer was built', [], [2], [a, b, c], [1, 3]],
+    ['a touched task the answer holds in another place', [3], [], [c, a, b], [3, 1, 2]],
+    ['a task the answer lacks that no event touched (deleted before)', [], [], [a, c], [1, 3]],
+  ])('with %s during the load', (_name, touched, removed, answer, ids) => {
+    const local = [d, a, b, c].filter((t) => t !== d || touched.includes(4))
+    const merged = mergeTaskList(local, answer, { touched: new Set(touched), removed: new Set(removed) })
+    expect(merged.map((t) => t.id)).toEqual(ids)
+  })
+  it('answers the local list itself when the events explain every difference', () => {
+    const local = [d, a, c]
+    expect(mergeTaskList(local, [a, b, c], { touched: new Set([4]), removed: new Set([2]) })).toBe(local)
+  })
 })
