@@ -15,6 +15,7 @@ import {
   MEASURE_IN_PAGE,
   PLAIN_FIELD_IN_PAGE,
   PLAIN_ROWS_IN_PAGE,
+  PLAIN_ROWS_IN_PLACE_IN_PAGE,
   SET_HIDDEN_IN_PAGE,
   TYPE_SEARCH_IN_PAGE,
   type FrameStats,
@@ -40,10 +41,11 @@ const KEYSTROKES_PER_SECOND = 40
 // From thousands of matches to a few and back: a title prefix, an account, a merchant code, an id.
 const SEARCHES = ['压测商品 12', 'pdd-outlet', 'kv4999-2', '#2500']
 
-const PHASES = ['baseline', 'scrolling', 'paused', 'updates', 'rest', 'plainTyping', 'search'] as const
+const PHASES = ['baseline', 'baselineInPlace', 'scrolling', 'paused', 'updates', 'rest', 'plainTyping', 'search'] as const
 type Phase = (typeof PHASES)[number]
 const PHASE_NAMES: Record<Phase, string> = {
   baseline: 'baseline: 300 plain rows in the same document',
+  baselineInPlace: "baseline in place: 300 plain rows in the board's place, panel visible",
   scrolling: 'board scrolling',
   paused: 'board scrolling, 3 s reload paused',
   updates: `board scrolling + ${UPDATES_PER_SECOND} task.updated/s`,
@@ -92,6 +94,10 @@ async function runPhases(engine: Engine): Promise<Record<Phase, PhaseStats> & { 
   await engine.run(`(${PLAIN_ROWS_IN_PAGE})(true)`)
   const baseline = await measure(engine, QUIET_MS)
   await engine.run(`(${PLAIN_ROWS_IN_PAGE})(false)`)
+  // The same rows where the board's list is, the panel around them painted as with the board.
+  await engine.run(`(${PLAIN_ROWS_IN_PLACE_IN_PAGE})(true)`)
+  const baselineInPlace = await measure(engine, QUIET_MS)
+  await engine.run(`(${PLAIN_ROWS_IN_PLACE_IN_PAGE})(false)`)
   await engine.run(`(${SET_HIDDEN_IN_PAGE})(false)`)
   await new Promise((resolve) => setTimeout(resolve, 1000))
 
@@ -106,7 +112,7 @@ async function runPhases(engine: Engine): Promise<Record<Phase, PhaseStats> & { 
   }
   const wanted = (phase: Phase) => !ONLY || ONLY.includes(phase)
   if (!wanted('scrolling')) {
-    return { rows, baseline, scrolling: skipped, paused: skipped, updates: skipped, ...(await searchPhases(engine)) }
+    return { rows, baseline, baselineInPlace, scrolling: skipped, paused: skipped, updates: skipped, ...(await searchPhases(engine)) }
   }
   const scrolling = await measure(engine, QUIET_MS)
   // The same with the 3 s full reload paused, as it is while the window is hidden.
@@ -117,7 +123,7 @@ async function runPhases(engine: Engine): Promise<Record<Phase, PhaseStats> & { 
   const stop = startUpdates()
   const updates = await measure(engine, BUSY_MS).finally(stop)
 
-  return { rows, baseline, scrolling, paused, updates, ...(await searchPhases(engine)) }
+  return { rows, baseline, baselineInPlace, scrolling, paused, updates, ...(await searchPhases(engine)) }
 }
 
 /** The board at rest, typing into a plain field (the engine's own cost), then typing searches. */
@@ -170,15 +176,21 @@ console.log(`|---|${results.map(() => '---:|---:|---:|---:|---:').join('|')}|`)
 for (const phase of PHASES) console.log(`| ${PHASE_NAMES[phase]} | ${results.map((r) => cell(r.stats[phase])).join(' | ')} |`)
 console.log('')
 console.log(
-  '| engine | rows in the document | board median fps / baseline (worst phase) | board frames > 50 ms (worst phase) | board CPU ms per frame / baseline (worst phase) |',
+  '| engine | rows in the document | board median fps / baseline (worst phase) | board frames > 50 ms (worst phase) | board CPU ms per frame / baseline (worst phase) | the same / baseline in place |',
 )
-console.log('|---|---:|---:|---:|---:|')
+console.log('|---|---:|---:|---:|---:|---:|')
 for (const r of results) {
-  const board = PHASES.filter((phase) => !['baseline', 'rest', 'plainTyping', 'search'].includes(phase)).map((phase) => r.stats[phase])
+  const board = PHASES.filter((phase) => !['baseline', 'baselineInPlace', 'rest', 'plainTyping', 'search'].includes(phase)).map(
+    (phase) => r.stats[phase],
+  )
   const ratio = Math.min(...board.map((s) => s.medianFps)) / Math.max(1, r.stats.baseline.medianFps)
   const share = Math.max(...board.map((s) => s.framesOver50 / Math.max(1, s.frames)))
-  const cpu = Math.max(...board.map((s) => s.cpuMsPerFrame)) / Math.max(1, r.stats.baseline.cpuMsPerFrame)
-  console.log(`| ${r.engine} | ${r.rows} | ${ratio.toFixed(2)} | ${(share * 100).toFixed(1)} % | ${cpu.toFixed(2)} |`)
+  const worstCpu = Math.max(...board.map((s) => s.cpuMsPerFrame))
+  const cpu = worstCpu / Math.max(1, r.stats.baseline.cpuMsPerFrame)
+  const cpuInPlace = worstCpu / Math.max(1, r.stats.baselineInPlace.cpuMsPerFrame)
+  console.log(
+    `| ${r.engine} | ${r.rows} | ${ratio.toFixed(2)} | ${(share * 100).toFixed(1)} % | ${cpu.toFixed(2)} | ${cpuInPlace.toFixed(2)} |`,
+  )
 }
 console.log('')
 console.log(

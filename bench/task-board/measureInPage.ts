@@ -86,6 +86,37 @@ export const PLAIN_ROWS_IN_PAGE = `function (show) {
   document.body.appendChild(scroller)
 }`
 
+// Runs in the page: the same 300 plain rows in the board's own place, with the panel around them
+// visible, or takes them away again. Without layers (software painting) the engine repaints a
+// scroller's whole box on every scroll step, and with it what shows through the gaps between
+// rows: the panel behind. These rows pay that as the board does; the rows over a hidden panel
+// above do not. The board's list stays in the layout, invisible, and gives up its marker to them.
+export const PLAIN_ROWS_IN_PLACE_IN_PAGE = `function (show) {
+  const old = document.getElementById('kv-bench-plain-rows-in-place')
+  if (old) old.remove()
+  const board = document.querySelector('[data-bench-board-scroller]') || document.querySelector('[data-task-scroller]')
+  if (!show) {
+    board.style.visibility = ''
+    board.removeAttribute('data-bench-board-scroller')
+    board.setAttribute('data-task-scroller', '')
+    return
+  }
+  board.style.visibility = 'hidden'
+  board.removeAttribute('data-task-scroller')
+  board.setAttribute('data-bench-board-scroller', '')
+  const scroller = document.createElement('div')
+  scroller.id = 'kv-bench-plain-rows-in-place'
+  scroller.setAttribute('data-task-scroller', '')
+  Object.assign(scroller.style, { position: 'absolute', inset: '0', overflow: 'auto' })
+  for (let index = 0; index < 300; index += 1) {
+    const row = document.createElement('div')
+    Object.assign(row.style, { height: '84px', margin: '8px', borderRadius: '16px', background: '#1c2230', color: '#ddd' })
+    row.textContent = 'row ' + index
+    scroller.appendChild(row)
+  }
+  board.parentElement.appendChild(scroller)
+}`
+
 // Runs in the page: puts a plain text field (no listener) over the panel, or takes it away: typing
 // into it is what the engine itself spends on a field's changes, the floor of the search phase.
 export const PLAIN_FIELD_IN_PAGE = `function (show) {

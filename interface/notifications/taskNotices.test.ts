@@ -41,6 +41,16 @@ describe('task transitions', () => {
     expect(seen).toEqual(want)
   })
 
+  it('looks at the replaced slots of a list whose other records are the very same, and at moved records', () => {
+    const watch = new TaskNoticeWatch()
+    const first = [running(1), running(2), running(3)]
+    const second = [first[0], failed(2), first[2]]
+    const reordered = [second[2], second[1], second[0]]
+    const third = [failed(3), reordered[1], reordered[2]]
+    const seen = [first, second, reordered, third].map((list) => watch.update(list, true).map((n) => n.key))
+    expect(seen).toEqual([[], ['task:2'], [], ['task:3']])
+  })
+
   it('code requests are left out for users who cannot answer them, failures are not', () => {
     const watch = new TaskNoticeWatch()
     watch.update([running(1), running(2)], false)

@@ -14,6 +14,7 @@ export function noticeState(task: TaskRecord): NoticeState {
 
 export class TaskNoticeWatch {
   private states = new Map<number, NoticeState>()
+  private last: readonly TaskRecord[] = []
 
   /**
    * Compares the list with the states seen last time and remembers the new ones (only ids still
@@ -22,8 +23,14 @@ export class TaskNoticeWatch {
    */
   update(tasks: readonly TaskRecord[], codeNotices: boolean): Notice[] {
     const notices: Notice[] = []
-    // Updated in place: the list changes many times a second, mostly in one task.
-    for (const task of tasks) {
+    const last = this.last
+    this.last = tasks
+    // Records are replaced, never changed in place: a realtime update changes one slot of a list
+    // of the same length, and only slots holding another record need a look.
+    const sameShape = tasks.length === last.length
+    for (let index = 0; index < tasks.length; index += 1) {
+      const task = tasks[index]
+      if (sameShape && task === last[index]) continue
       const state = noticeState(task)
       const before = this.states.get(task.id)
       if (before === state) continue

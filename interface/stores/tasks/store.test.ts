@@ -14,6 +14,7 @@ import { RecordingAudioContext, installRecordingAudio } from '@/ui/recordingAudi
 import { taskTimestamp } from '../../../sim/taskQueue'
 import { DASHBOARD_NOT_RECORD, TASK_LIST_NOT_ARRAY, useTasksStore } from './store'
 import type { NewTaskRequest, TaskRecord } from './taskRecord'
+import { countTasks } from './taskSummary'
 
 let sim: RunningSim
 let uninstallAudio: () => void
@@ -414,5 +415,25 @@ describe('summary', () => {
     const statuses = ['pending', 'pending', 'waiting', 'processing', 'debugging', 'completed', 'success', 'failed', 'cancelled']
     statuses.forEach((status, index) => tasks.applyRealtimeTask({ id: index + 1, status }))
     expect(tasks.summary).toEqual({ queued: 2, running: 2, completed: 2, failed: 1, total: 9 })
+  })
+
+  it('follows every replaced record, new task, removal and reload as a full count would', async () => {
+    const tasks = useTasksStore()
+    await tasks.refresh()
+    const statuses = ['pending', 'waiting', 'processing', 'debugging', 'completed', 'success', 'failed', 'cancelled', 'unknown']
+    // A fixed pseudo-random walk: replacements mostly, a new task, a removal, a stale event, a reload now and then.
+    let seed = 7
+    const next = (below: number) => ((seed = (seed * 1103515245 + 12345) % 2 ** 31), seed % below)
+    for (let step = 0; step < 400; step += 1) {
+      const list = tasks.tasks
+      const pick = list[next(list.length)]
+      const roll = next(40)
+      if (roll === 0) await tasks.refresh({ silent: true })
+      else if (roll === 1) tasks.applyRealtimeTask({ id: 900_000 + step, status: statuses[next(statuses.length)] })
+      else if (roll === 2) tasks.removeRealtimeTask(pick.id)
+      else if (roll === 3) tasks.applyRealtimeTask({ ...pick, updated_at: '2000-01-01 00:00:00', status: 'failed' })
+      else tasks.applyRealtimeTask({ ...pick, status: statuses[next(statuses.length)] })
+      expect(tasks.summary).toEqual(countTasks(tasks.tasks))
+    }
   })
 })

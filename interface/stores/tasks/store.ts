@@ -19,6 +19,7 @@ import {
 } from './taskRecord'
 import { mergeTaskList } from './mergeTaskList'
 import { EventsDuringLoads } from './eventsDuringLoads'
+import { TaskSummaryKeeper, type Replacement, type TaskSummary } from './taskSummary'
 import { TaskListReader } from './taskListReader'
 
 const JSON_HEADERS = { 'Content-Type': 'application/json' }
@@ -41,13 +42,7 @@ function untilAborted<T>(promise: Promise<T>, signal: AbortSignal | null | undef
   ])
 }
 
-export interface TaskSummary {
-  queued: number
-  running: number
-  completed: number
-  failed: number
-  total: number
-}
+export type { TaskSummary } from './taskSummary'
 
 export const useTasksStore = defineStore('tasks', () => {
   const backend = useBackendStore()
@@ -60,16 +55,10 @@ export const useTasksStore = defineStore('tasks', () => {
   const submitting = ref(false)
   const error = ref<string | null>(null)
 
-  const summary = computed<TaskSummary>(() => {
-    const counts: TaskSummary = { queued: 0, running: 0, completed: 0, failed: 0, total: tasks.value.length }
-    for (const { status } of tasks.value) {
-      if (status === 'pending') counts.queued += 1
-      else if (status === 'processing' || status === 'debugging') counts.running += 1
-      else if (isCompletedStatus(status)) counts.completed += 1
-      else if (status === 'failed') counts.failed += 1
-    }
-    return counts
-  })
+  // Set where one record replaces another, so the counts follow without counting every task.
+  let lastReplacement: Replacement | null = null
+  const summaryKeeper = new TaskSummaryKeeper()
+  const summary = computed<TaskSummary>(() => summaryKeeper.summaryOf(tasks.value, lastReplacement))
 
   // Reads the list answer in slices and keeps the records of tasks that did not change.
   const listReader = new TaskListReader()
@@ -178,6 +167,7 @@ export const useTasksStore = defineStore('tasks', () => {
     next[index] = task
     // Same shape: the positions stay valid for the new list.
     if (positionsOf === tasks.value) positionsOf = next
+    lastReplacement = { before: tasks.value, after: next, removed: stored, added: task }
     tasks.value = next
     return justCompleted
   }
