@@ -13,6 +13,8 @@
 namespace kovra::commands {
 namespace {
 
+constexpr long kReceiveBufferBytes = 100 * 1024;
+
 void ensure_global_init() {
   // curl_easy_init would do this itself, but not thread-safely on every build.
   static const CURLcode init = curl_global_init(CURL_GLOBAL_DEFAULT);
@@ -191,6 +193,9 @@ TransferOutcome HttpClient::get(const Url& url, const std::vector<std::string>& 
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.low_speed_bytes);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.low_speed_seconds);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // libcurl's default 16 KiB hands large bodies over in many small pieces, each a write, a
+    // progress report and a cancel check; curl's own tool reads 100 KiB at a time.
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
