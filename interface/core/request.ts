@@ -1,5 +1,6 @@
 // The request layer every store uses: addresses, credential headers, and failed answers as `ApiError`.
 import { currentConnection, normalizeConnection, type ServerConnection } from './connection'
+import { SLICE_BUDGET_MS, betweenFrames } from './betweenFrames'
 
 export class ApiError extends Error {
   override readonly name = 'ApiError'
@@ -242,6 +243,8 @@ function tooLarge(limit: number, watchdog: Watchdog): AnswerTooLargeError {
   return error
 }
 
+const yieldToPage = betweenFrames()
+
 /** The body as text, refused beyond `limit` bytes (declared or counted) without reading the rest. */
 async function boundedText(response: Response, limit: number, watchdog: Watchdog): Promise<string> {
   const declared = Number(response.headers.get('content-length') ?? '')
@@ -251,6 +254,9 @@ async function boundedText(response: Response, limit: number, watchdog: Watchdog
   const decoder = new TextDecoder()
   let size = 0
   let text = ''
+  // Pieces that have all arrived are read without a pause in between: a list of megabytes would
+  // hold the page for many frames unless the reading yields now and then.
+  let sliceStart = performance.now()
   for (;;) {
     const { done, value } = await Promise.race([reader.read(), watchdog.aborted])
     if (done) break
@@ -258,6 +264,10 @@ async function boundedText(response: Response, limit: number, watchdog: Watchdog
     if (size > limit) throw tooLarge(limit, watchdog)
     watchdog.heard()
     text += decoder.decode(value, { stream: true })
+    if (performance.now() - sliceStart > SLICE_BUDGET_MS) {
+      await yieldToPage()
+      sliceStart = performance.now()
+    }
   }
   return text + decoder.decode()
 }

@@ -4,26 +4,7 @@
 // answer keeps the record parsed then. Unchanged tasks therefore keep their identity, which lets
 // the merge see that nothing changed, and a reload that brings nothing new parses nothing.
 
-/** Longest stretch of work between two yields, in milliseconds. */
-export const SLICE_BUDGET_MS = 6
-
-/** Yields to the page's event loop so that it can draw a frame or handle input. */
-export type Yield = () => Promise<void>
-
-/** One yield per slice: a posted message, which (unlike a timer) is not slowed in a hidden page. */
-export function betweenFrames(): Yield {
-  if (typeof MessageChannel === 'undefined') return () => new Promise((resolve) => setTimeout(resolve, 0))
-  const channel = new MessageChannel()
-  const waiting: (() => void)[] = []
-  channel.port1.onmessage = () => waiting.shift()?.()
-  // In Node (tests) an open port would keep the process alive.
-  ;(channel.port1 as { unref?: () => void }).unref?.()
-  return () =>
-    new Promise((resolve) => {
-      waiting.push(resolve)
-      channel.port2.postMessage(null)
-    })
-}
+import { SLICE_BUDGET_MS, betweenFrames, type Yield } from '@/core/betweenFrames'
 
 const QUOTE = 34
 const BACKSLASH = 92

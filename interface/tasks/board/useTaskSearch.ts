@@ -3,7 +3,7 @@ import { computed, onScopeDispose, ref, watch, type Ref } from 'vue'
 import { accountKey } from '@/stores/accounts/accountRecord'
 import { useAccountsStore } from '@/stores/accounts/store'
 import type { TaskRecord } from '@/stores/tasks/taskRecord'
-import { betweenFrames } from '@/stores/tasks/taskListReader'
+import { betweenFrames } from '@/core/betweenFrames'
 import { isEmptyQuery, parseSearchQuery, prepareSearchTexts, searchTasks, type AccountLabelOf } from './taskSearch'
 
 /** Tasks whose search text is built between two yields while the field waits for a first key. */
