@@ -63,26 +63,33 @@ export const MEASURE_IN_PAGE = `async function (duration) {
   })
 }`
 
-// Runs in the page: puts 300 plain rows (no framework, no effects) over the panel in the same
-// document, or takes them away again. The panel is made invisible, not removed from layout, so
-// its list keeps its measured rows. Styles are set from script: the host's policy refuses
-// inline style attributes.
-export const PLAIN_ROWS_IN_PAGE = `function (show) {
-  const app = document.getElementById('app')
-  const old = document.getElementById('kv-bench-plain-rows')
-  if (old) old.remove()
-  app.style.visibility = show ? 'hidden' : ''
-  if (!show) return
+// Runs in the page: a scroller of 300 plain rows (no framework, no effects), placed by `placement`
+// and marked as the list the scrolling phases move. Styles are set from script: the host's policy
+// refuses inline style attributes.
+const PLAIN_ROWS = `function (id, placement) {
   const scroller = document.createElement('div')
-  scroller.id = 'kv-bench-plain-rows'
+  scroller.id = id
   scroller.setAttribute('data-task-scroller', '')
-  Object.assign(scroller.style, { position: 'fixed', top: '0', left: '0', right: '0', height: '700px', overflow: 'auto' })
+  Object.assign(scroller.style, placement, { overflow: 'auto' })
   for (let index = 0; index < 300; index += 1) {
     const row = document.createElement('div')
     Object.assign(row.style, { height: '84px', margin: '8px', borderRadius: '16px', background: '#1c2230', color: '#ddd' })
     row.textContent = 'row ' + index
     scroller.appendChild(row)
   }
+  return scroller
+}`
+
+// Runs in the page: puts 300 plain rows (no framework, no effects) over the panel in the same
+// document, or takes them away again. The panel is made invisible, not removed from layout, so
+// its list keeps its measured rows.
+export const PLAIN_ROWS_IN_PAGE = `function (show) {
+  const app = document.getElementById('app')
+  const old = document.getElementById('kv-bench-plain-rows')
+  if (old) old.remove()
+  app.style.visibility = show ? 'hidden' : ''
+  if (!show) return
+  const scroller = (${PLAIN_ROWS})('kv-bench-plain-rows', { position: 'fixed', top: '0', left: '0', right: '0', height: '700px' })
   document.body.appendChild(scroller)
 }`
 
@@ -104,16 +111,7 @@ export const PLAIN_ROWS_IN_PLACE_IN_PAGE = `function (show) {
   board.style.visibility = 'hidden'
   board.removeAttribute('data-task-scroller')
   board.setAttribute('data-bench-board-scroller', '')
-  const scroller = document.createElement('div')
-  scroller.id = 'kv-bench-plain-rows-in-place'
-  scroller.setAttribute('data-task-scroller', '')
-  Object.assign(scroller.style, { position: 'absolute', inset: '0', overflow: 'auto' })
-  for (let index = 0; index < 300; index += 1) {
-    const row = document.createElement('div')
-    Object.assign(row.style, { height: '84px', margin: '8px', borderRadius: '16px', background: '#1c2230', color: '#ddd' })
-    row.textContent = 'row ' + index
-    scroller.appendChild(row)
-  }
+  const scroller = (${PLAIN_ROWS})('kv-bench-plain-rows-in-place', { position: 'absolute', inset: '0' })
   board.parentElement.appendChild(scroller)
 }`
 

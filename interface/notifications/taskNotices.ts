@@ -1,6 +1,7 @@
 // Which task changes are worth a notification: a task the client already knew turning failed,
 // or starting to wait for a login code. Tasks first seen in a state (the first load, a reload
 // after reconnecting, a new task) never notify.
+import { replacedRecords } from '@/stores/tasks/replacedRecords'
 import type { TaskRecord } from '@/stores/tasks/taskRecord'
 import { taskCodeNotice, taskFailedNotice, type Notice } from './notices'
 
@@ -23,14 +24,10 @@ export class TaskNoticeWatch {
    */
   update(tasks: readonly TaskRecord[], codeNotices: boolean): Notice[] {
     const notices: Notice[] = []
-    const last = this.last
+    // A realtime update replaces one record: only replaced slots need a look.
+    const replaced = replacedRecords(this.last, tasks)
     this.last = tasks
-    // Records are replaced, never changed in place: a realtime update changes one slot of a list
-    // of the same length, and only slots holding another record need a look.
-    const sameShape = tasks.length === last.length
-    for (let index = 0; index < tasks.length; index += 1) {
-      const task = tasks[index]
-      if (sameShape && task === last[index]) continue
+    for (const task of replaced ? replaced.map(([, after]) => after) : tasks) {
       const state = noticeState(task)
       const before = this.states.get(task.id)
       if (before === state) continue

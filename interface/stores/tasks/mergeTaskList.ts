@@ -18,8 +18,9 @@ const NO_CHANGES: TaskChangesSince = { touched: new Set(), removed: new Set() }
 export function mergeTaskList(local: readonly TaskRecord[], answer: readonly TaskRecord[], during = NO_CHANGES): TaskRecord[] {
   const localById = new Map<number, TaskRecord>()
   for (const task of local) localById.set(task.id, task)
-  const answered = new Set(answer.map((task) => task.id))
-  const merged = local.filter((task) => during.touched.has(task.id) && !answered.has(task.id))
+  // Nearly every reload meets no event on its way: then nothing local is kept beyond the answer.
+  const answered = during.touched.size > 0 ? new Set(answer.map((task) => task.id)) : null
+  const merged = answered ? local.filter((task) => during.touched.has(task.id) && !answered.has(task.id)) : []
   for (const task of answer) {
     if (during.removed.has(task.id)) continue
     const kept = localById.get(task.id)

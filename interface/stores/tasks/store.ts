@@ -19,7 +19,7 @@ import {
 } from './taskRecord'
 import { mergeTaskList } from './mergeTaskList'
 import { EventsDuringLoads } from './eventsDuringLoads'
-import { TaskSummaryKeeper, type Replacement, type TaskSummary } from './taskSummary'
+import { TaskSummaryKeeper, type TaskSummary } from './taskSummary'
 import { TaskListReader } from './taskListReader'
 
 const JSON_HEADERS = { 'Content-Type': 'application/json' }
@@ -55,10 +55,8 @@ export const useTasksStore = defineStore('tasks', () => {
   const submitting = ref(false)
   const error = ref<string | null>(null)
 
-  // Set where one record replaces another, so the counts follow without counting every task.
-  let lastReplacement: Replacement | null = null
   const summaryKeeper = new TaskSummaryKeeper()
-  const summary = computed<TaskSummary>(() => summaryKeeper.summaryOf(tasks.value, lastReplacement))
+  const summary = computed<TaskSummary>(() => summaryKeeper.summaryOf(tasks.value))
 
   // Reads the list answer in slices and keeps the records of tasks that did not change.
   const listReader = new TaskListReader()
@@ -167,7 +165,6 @@ export const useTasksStore = defineStore('tasks', () => {
     next[index] = task
     // Same shape: the positions stay valid for the new list.
     if (positionsOf === tasks.value) positionsOf = next
-    lastReplacement = { before: tasks.value, after: next, removed: stored, added: task }
     tasks.value = next
     return justCompleted
   }

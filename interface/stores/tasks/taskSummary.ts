@@ -1,5 +1,6 @@
-// Today's counts of the task list, kept up to date by the one record an event replaces instead
-// of counting thousands of tasks again for each of the many updates a second.
+// Today's counts of the task list, kept up to date by the records an update replaces instead of
+// counting thousands of tasks again for each of the many updates a second.
+import { replacedRecords } from './replacedRecords'
 import { isCompletedStatus, type TaskRecord } from './taskRecord'
 
 export interface TaskSummary {
@@ -29,27 +30,22 @@ export function countTasks(list: readonly TaskRecord[]): TaskSummary {
   return counts
 }
 
-/** One record of a list replaced by another: `before` became `after`. */
-export interface Replacement {
-  before: readonly TaskRecord[]
-  after: readonly TaskRecord[]
-  removed: TaskRecord
-  added: TaskRecord
-}
-
-/** Counts `list`, from the last counts when `list` is the last counted list with one record replaced. */
+/** Counts `list`, from the last counts when `list` differs from the last counted list by replaced records only. */
 export class TaskSummaryKeeper {
   private counted: { list: readonly TaskRecord[]; counts: TaskSummary } | null = null
 
-  summaryOf(list: readonly TaskRecord[], replacement: Replacement | null): TaskSummary {
+  summaryOf(list: readonly TaskRecord[]): TaskSummary {
     const last = this.counted
+    const replaced = last ? replacedRecords(last.list, list) : null
     let counts: TaskSummary
-    if (last && replacement && replacement.after === list && replacement.before === last.list) {
+    if (last && replaced) {
       counts = { ...last.counts }
-      const removed = kindOf(replacement.removed.status)
-      const added = kindOf(replacement.added.status)
-      if (removed) counts[removed] -= 1
-      if (added) counts[added] += 1
+      for (const [before, after] of replaced) {
+        const removed = kindOf(before.status)
+        const added = kindOf(after.status)
+        if (removed) counts[removed] -= 1
+        if (added) counts[added] += 1
+      }
     } else {
       counts = countTasks(list)
     }
