@@ -5,6 +5,7 @@
 // The interface is one script (the host embeds exactly one), so the worker runs that same script:
 // `isThumbnailWorker` tells the entry to serve thumbnails there and mount nothing.
 import { shallowRef, watch, onBeforeUnmount, type ShallowRef } from 'vue'
+import { REQUEST_TOTAL_TIMEOUT_MS, requestBound } from '@/core/request'
 
 /** A square tile's side in CSS pixels, at its widest. */
 const TILE_EDGE = 256
@@ -181,7 +182,9 @@ async function work(lane: Lane, entry: Entry): Promise<void> {
   let answer: ThumbnailAnswer | null
   try {
     // Reading the bytes is no decode; a server's picture is read here, where its access is known.
-    const blob = localFiles.get(entry.source) ?? (await (await fetch(entry.source)).blob())
+    // Bounded in time: a stalled answer would hold this worker's lane, and every tile behind it.
+    const signal = AbortSignal.timeout(requestBound(REQUEST_TOTAL_TIMEOUT_MS))
+    const blob = localFiles.get(entry.source) ?? (await (await fetch(entry.source, { signal })).blob())
     const id = ++nextId
     answer = await new Promise<ThumbnailAnswer | null>((resolve) => {
       lane.settle = (value) => {
